@@ -1,0 +1,12 @@
+# Sanitizer builds for CI: KELVO_SANITIZE=address (ASan + UBSan) or thread (TSan).
+function(kelvo_apply_sanitizers target)
+    if(KELVO_SANITIZE STREQUAL "address")
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    elseif(KELVO_SANITIZE STREQUAL "thread")
+        target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=thread)
+    elseif(NOT KELVO_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "Unknown KELVO_SANITIZE value '${KELVO_SANITIZE}'")
+    endif()
+endfunction()
