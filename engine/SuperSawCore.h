@@ -112,6 +112,7 @@ private:
     void drawDriftTargets () noexcept;
     static bool changedBeyondTolerance (float stored, float value) noexcept;
 
+    static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
     static SawSums stepSawsGeneric (SuperSawCore& core, float depth) noexcept;
     static SawSums stepSawsSse42 (SuperSawCore& core, float depth) noexcept;
     static SawSums stepSawsAvx2 (SuperSawCore& core, float depth) noexcept;
