@@ -11,7 +11,7 @@
 namespace
 {
 constexpr float inf = std::numeric_limits<float>::infinity();
-const float nan = std::numeric_limits<float>::quiet_NaN();
+const float nanValue = std::numeric_limits<float>::quiet_NaN();
 
 float fromBits (std::uint32_t bits)
 {
@@ -76,9 +76,9 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
 
     const std::vector<Case> cases = {
         { "finite", { 0.5f, -1.0f }, { 0.25f, 2.0f }, { 0.5f, -1.0f }, { 0.25f, 2.0f }, false },
-        { "NaN left", { 0.5f, nan }, { 0.25f, 2.0f }, { 0.5f, 0.0f }, { 0.25f, 2.0f }, true },
+        { "NaN left", { 0.5f, nanValue }, { 0.25f, 2.0f }, { 0.5f, 0.0f }, { 0.25f, 2.0f }, true },
         { "inf right", { 0.5f, 1.0f }, { -inf, 2.0f }, { 0.5f, 1.0f }, { 0.0f, 2.0f }, true },
-        { "NaN and large", { 20.0f, nan }, { -40.0f, 3.0f }, { 16.0f, 0.0f }, { -16.0f, 3.0f }, true },
+        { "NaN and large", { 20.0f, nanValue }, { -40.0f, 3.0f }, { 16.0f, 0.0f }, { -16.0f, 3.0f }, true },
         { "clamp only", { 16.5f, -16.0f }, { 17.0f, -100.0f }, { 16.0f, -16.0f }, { 16.0f, -16.0f }, false },
         { "edge of the clamp", { 16.0f, -16.0f }, { 15.999f, 0.0f }, { 16.0f, -16.0f }, { 15.999f, 0.0f }, false },
         // a sum that overflows reports true though nothing needs zeroing
@@ -88,7 +88,7 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
           true },
         // channel by channel this would sum to 0; interleaved it is finite too
         { "cancelling", { 3.0e38f, -3.0e38f }, { -3.0e38f, 3.0e38f }, { 16.0f, -16.0f }, { -16.0f, 16.0f }, false },
-        { "mono NaN", { nan, 2.0f, inf }, {}, { 0.0f, 2.0f, 0.0f }, {}, true },
+        { "mono NaN", { nanValue, 2.0f, inf }, {}, { 0.0f, 2.0f, 0.0f }, {}, true },
         { "mono finite", { 18.0f, -2.0f }, {}, { 16.0f, -2.0f }, {}, false },
         { "empty", {}, {}, {}, {}, false },
     };
@@ -108,7 +108,7 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
 
 TEST (SanitiseBuffer, NonPositiveCountTouchesNothing)
 {
-    float left[] = { nan, 40.0f };
+    float left[] = { nanValue, 40.0f };
     float right[] = { inf, -40.0f };
 
     for (int n : { 0, -1 })
@@ -165,7 +165,7 @@ TEST_F (OutputStageTest, CountsOverloadsStrictlyAbove1Point5)
 
 TEST_F (OutputStageTest, PeakIsTakenBeforeTheClipAndIgnoresNonFinite)
 {
-    const auto out = run ({ 0.5f, nan, 1.2f }, { -inf, -2.0f, 0.0f });
+    const auto out = run ({ 0.5f, nanValue, 1.2f }, { -inf, -2.0f, 0.0f });
 
     EXPECT_EQ (out.getSample (0, 1), 0.0f);
     EXPECT_EQ (out.getSample (1, 0), 0.0f);

@@ -316,7 +316,9 @@ TEST_F (PreparedProcessorTest, GainZeroSilencesPlayingNotes)
 
 TEST_F (PreparedProcessorTest, NonFiniteVoiceOutputIsContainedAndCounted)
 {
-    block (noteOn (60));
+    // an odd block length leaves the voice between two runaway checks, so the
+    // poisoned filter reaches the voice output before the voice resets itself
+    block (noteOn (60), 253);
     auto* voice = dynamic_cast<SuperSawVoice*> (Access::synth (processor).getVoice (0));
     ASSERT_NE (voice, nullptr);
     ASSERT_TRUE (voice->isVoiceActive());
@@ -327,6 +329,7 @@ TEST_F (PreparedProcessorTest, NonFiniteVoiceOutputIsContainedAndCounted)
     EXPECT_TRUE (statsOf (out).finite);
     EXPECT_LE (statsOf (out).peak, 1.0f);
     EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 1);
+    EXPECT_EQ (processor.diagnostics.voiceResets.load(), 1);
     // the sanitiser ran before the effects, so none of them had to be reset
     EXPECT_EQ (processor.diagnostics.effectResets.load(), 0);
 
