@@ -1,0 +1,122 @@
+#pragma once
+
+#include "engine/ISuperSawOscillator.h"
+#include "engine/SawLayout.h"
+#include "engine/SvfStage.h"
+
+#include <juce_core/juce_core.h>
+
+// The engine shared by every oscillator model: up to 13 polyBLEP saws with
+// per-saw 3 ms smoothing of increment, gain and pan, slow random drift, an
+// optional tight high-pass, an output low-pass and a saturator. Models only
+// decide the layout of the stack and the high-pass ratio.
+//
+// Per-saw state is kept as arrays padded to a whole number of vector lanes;
+// the padding lanes never sound (their gain target stays 0).
+class SuperSawCore : public ISuperSawOscillator
+{
+public:
+    static constexpr int maxSaws = 13;
+    static constexpr int laneCount = 16;
+
+    // Instruction sets the per-saw loop is built for; the best one the CPU has is chosen at construction.
+    enum class SimdPath
+    {
+        generic,
+        sse42,
+        avx2
+    };
+
+    SuperSawCore () noexcept;
+    ~SuperSawCore () override = default;
+
+    void prepare (double sampleRate) noexcept override;
+    void reset () noexcept override;
+    void resetForNote () noexcept override;
+    void setFrequency (float hz) noexcept override;
+    void setDetune (float amount) noexcept override;
+    void setMix (float amount) noexcept override;
+    void setWidth (float amount) noexcept override;
+    void setTight (float amount) noexcept override;
+    void setDrift (float amount) noexcept override;
+    void setSawCount (int count) noexcept override;
+    void setPitchRatio (float ratio) noexcept override;
+    void hardReset () noexcept override;
+    void renderSample (float& left, float& right) noexcept override;
+
+    static SimdPath bestSimdPath () noexcept;
+
+protected:
+    // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.
+    virtual void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept = 0;
+    // High-pass cutoff as a multiple of the note frequency; 0 or less means no high-pass.
+    virtual float tightHighPassRatio (float tight) const noexcept;
+
+    void randomiseStartPhases () noexcept;
+
+    // Benchmarks and tests compare the builds of the per-saw loop; the product keeps the best one.
+    void useSimdPath (SimdPath path) noexcept;
+
+    // Tuning, set once by each model's constructor.
+    float driftScale = 1.0f;
+    bool keepPhases = false;
+    float lowpassHz = 0.0f;
+    float saturationDrive = 1.0f;
+    float saturationGain = 1.0f;
+    float outputGain = 1.0f;
+
+    double sampleRate = 44100.0;
+    float frequency = 440.0f;
+    float detune = 0.45f;
+    float mix = 0.5f;
+    float width = 1.0f;
+    float tight = 0.5f;
+    float drift = 0.3f;
+    int sawCount = 7;
+    float smoothingCoeff = 0.01f;
+    float driftSmoothingCoeff = 0.0001f;
+    float lowpassCoeff = 0.0f;
+    int driftCountdown = 0;
+    int driftPeriod = 10000;
+    float sharedDrift = 0.0f;
+    alignas (64) float phases[laneCount] {};
+    alignas (64) float increments[laneCount] {};
+    alignas (64) float incrementTargets[laneCount] {};
+    alignas (64) float gains[laneCount] {};
+    alignas (64) float gainTargets[laneCount] {};
+    alignas (64) float panLeft[laneCount] {};
+    alignas (64) float panRight[laneCount] {};
+    alignas (64) float panLeftTargets[laneCount] {};
+    alignas (64) float panRightTargets[laneCount] {};
+    alignas (64) float driftValues[laneCount] {};
+    alignas (64) float driftTargets[laneCount] {};
+    float norm = 1.0f;
+    float normTarget = 1.0f;
+    float pitchRatio = 1.0f;
+    SvfStage highPass[2];
+    bool highPassActive = false;
+    float lowpassState[2] {};
+    juce::Random random;
+    bool layoutDirty = true;
+    bool snapToTargets = true;
+
+private:
+    struct SawSums
+    {
+        float left;
+        float right;
+    };
+    using SawStep = SawSums (*) (SuperSawCore&, float depth) noexcept;
+
+    void updateLayout () noexcept;
+    void drawDriftTargets () noexcept;
+    static bool changedBeyondTolerance (float stored, float value) noexcept;
+
+    static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
+    static SawSums stepSawsGeneric (SuperSawCore& core, float depth) noexcept;
+    static SawSums stepSawsSse42 (SuperSawCore& core, float depth) noexcept;
+    static SawSums stepSawsAvx2 (SuperSawCore& core, float depth) noexcept;
+    static SawStep stepFor (SimdPath path) noexcept;
+
+    SawStep stepSaws;
+};
