@@ -19,6 +19,10 @@ if(KELVO_SANITIZE STREQUAL "address" OR KELVO_SANITIZE STREQUAL "thread")
         OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(KELVO_SANITIZER_RUNTIME_DIR "${kelvo_asan_runtime}" DIRECTORY)
     add_compile_options(-fno-omit-frame-pointer -gline-tables-only)
+    # The warnings gate is the gcc build; clang's extra C++ diagnostics stay visible here without failing it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-Wno-error=unused-const-variable)
+    endif()
 endif()
 
 if(KELVO_SANITIZE STREQUAL "address")

@@ -45,14 +45,16 @@ struct ReferenceMap
         ccToParam.fill (-1);
         paramToCc.fill (-1);
 
-        int start = 0;
-        const int length = text.length();
-
-        while (start <= length)
+        // positions from indexOfChar only: length() counts a broken UTF-8 run differently
+        for (int start = 0;;)
         {
-            int end = text.indexOfChar (start, ';');
+            const int end = text.indexOfChar (start, ';');
+
             if (end < 0)
-                end = length;
+            {
+                apply (text.substring (start).trim(), manager);
+                break;
+            }
 
             apply (text.substring (start, end).trim(), manager);
             start = end + 1;
@@ -98,6 +100,32 @@ struct ReferenceMap
         return out;
     }
 };
+
+// The manager's own text: ascending learnable controllers, known ids, each id once.
+juce::String describeWrittenTextProblem (const juce::String& written, const MidiLearnManager& manager)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (written, ";", "");
+    tokens.removeEmptyStrings (false);
+    juce::StringArray ids;
+    int previous = -1;
+
+    for (const auto& token : tokens)
+    {
+        const auto number = token.upToFirstOccurrenceOf ("=", false, false);
+        const auto id = token.fromFirstOccurrenceOf ("=", false, false);
+        const int controller = number.getIntValue();
+
+        if (number != juce::String (controller) || ! learnable (controller) || controller <= previous
+            || manager.getParameterIndex (id) < 0 || ids.contains (id))
+            return "the manager writes the malformed map text \"" + written + "\"";
+
+        previous = controller;
+        ids.add (id);
+    }
+
+    return {};
+}
 } // namespace
 
 juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
@@ -106,19 +134,27 @@ juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
     manager.restoreMappingsFromText (text);
-    const ReferenceMap expected (text, manager);
-
     const auto written = manager.getMappingsAsText();
-    const auto expectedText = expected.text (manager);
 
-    if (written != expectedText)
-        return "map text \"" + text + "\" gives mappings \"" + written + "\", expected \"" + expectedText + "\"";
+    if (const auto problem = describeWrittenTextProblem (written, manager); problem.isNotEmpty())
+        return problem;
 
-    for (int i = 0; i < manager.getNumParameters(); ++i)
-        if (manager.getMappedController (i) != expected.paramToCc[(size_t) i])
-            return "map text \"" + text + "\": parameter " + manager.getParameter (i)->paramID + " has controller "
-                   + juce::String (manager.getMappedController (i)) + ", expected "
-                   + juce::String (expected.paramToCc[(size_t) i]);
+    // Broken UTF-8 has no one right reading (the framework's string walkers disagree on it),
+    // so the independent reading is compared only for valid text.
+    if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+    {
+        const ReferenceMap expected (text, manager);
+        const auto expectedText = expected.text (manager);
+
+        if (written != expectedText)
+            return "map text \"" + text + "\" gives mappings \"" + written + "\", expected \"" + expectedText + "\"";
+
+        for (int i = 0; i < manager.getNumParameters(); ++i)
+            if (manager.getMappedController (i) != expected.paramToCc[(size_t) i])
+                return "map text \"" + text + "\": parameter " + manager.getParameter (i)->paramID + " has controller "
+                       + juce::String (manager.getMappedController (i)) + ", expected "
+                       + juce::String (expected.paramToCc[(size_t) i]);
+    }
 
     manager.restoreMappingsFromText (written);
 

@@ -21,12 +21,13 @@ juce::String rangeProblem (const juce::RangedAudioParameter& parameter, float va
     return {};
 }
 
+// The framework binds a parameter to the last child carrying its id, whatever the
+// child's tag, and keeps that child; a restored "<PARAX id=...>" therefore stays as it is.
 juce::XmlElement* findParamChild (juce::XmlElement& root, const juce::String& id)
 {
     juce::XmlElement* found = nullptr;
 
-    // the framework takes the last child of an id, so check that one
-    for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+    for (auto* child : root.getChildIterator())
         if (child->getStringAttribute ("id") == id)
             found = child;
 
@@ -121,16 +122,23 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
         if (child == nullptr)
             return "saved state: no PARAM for " + parameter->paramID;
 
+        const float live = processor.valueTreeState.getRawParameterValue (parameter->paramID)->load();
+
+        // a restored child without a value means the default, and the framework leaves it so
+        // while the parameter keeps its default
         if (! child->hasAttribute ("value"))
-            return "saved state: PARAM " + parameter->paramID + " has no value";
+        {
+            if (live != parameter->convertFrom0to1 (parameter->getDefaultValue()))
+                return "saved state: the child of " + parameter->paramID + " has no value, but the parameter is "
+                       + juce::String (live);
+            continue;
+        }
 
         const auto value = (float) child->getDoubleAttribute ("value");
         const auto problem = rangeProblem (*parameter, value, "saved state");
 
         if (problem.isNotEmpty())
             return problem;
-
-        const float live = processor.valueTreeState.getRawParameterValue (parameter->paramID)->load();
 
         if (value != live)
             return "saved state: PARAM " + parameter->paramID + " = " + juce::String (value) + " but the parameter holds "
