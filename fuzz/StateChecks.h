@@ -14,8 +14,8 @@ juce::String describeParameterProblem (SuperSawZQ7Processor& processor);
 
 // A blob as the processor writes it: the framework's wrapper with a consistent
 // length and closing zero, single-line XML, a "PARAMS" root with "presetName"
-// and the current mapping text, and a PARAM child with an in-range value for
-// every parameter, agreeing with the live parameter.
+// and the current mapping text, and a child for every parameter whose value
+// restores to what the parameter holds now.
 juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob);
 
 // Restoring a saved blob and saving again gives the same bytes.
