@@ -97,6 +97,16 @@ PresetRun runPreset (juce::AudioProcessor& processor, juce::Synthesiser* synth, 
     juce::AudioBuffer<float> buffer (2, maximumBlockSize);
     const auto phrase = stealAndRestartPhrase (maximumBlockSize);
 
+    // the previous preset's restart chord is still sounding; a stop fades for 5 ms, so let it end
+    if (synth != nullptr)
+    {
+        synth->allNotesOff (0, false);
+        juce::MidiBuffer none;
+
+        for (int i = 0; i < 8; ++i)
+            processor.processBlock (buffer, none);
+    }
+
     for (size_t b = 0; b < phrase.size(); ++b)
     {
         auto midi = phrase[b].midi;
