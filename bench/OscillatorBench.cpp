@@ -1,0 +1,125 @@
+// One oscillator model at 13 saws, one stereo sample per call as a voice drives
+// it (pitch ratio set every sample), on each build of the saw loop the CPU runs.
+// Counters: ns per sample and real-time factor (seconds of audio per second of
+// one core). Sixteen voices fit in a core share of 16 / real-time factor.
+
+#include "engine/ClassicSawOscillator.h"
+#include "engine/HyperSawOscillator.h"
+#include "engine/JP8000Oscillator.h"
+#include "engine/NordSupersawOscillator.h"
+#include "tests/engine/OscillatorProbe.h"
+#include "tests/engine/ScalarSuperSawReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr int blockSize = 256;
+
+template <class Model> using BenchOscillator = OscillatorProbe<Model>;
+
+void setCounters (benchmark::State& state, int64_t samples)
+{
+    state.counters["ns_per_sample"]
+        = benchmark::Counter ((double)samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter ((double)samples / benchRate, benchmark::Counter::kIsRate);
+}
+
+template <class Osc> void configure (Osc& osc, float hz)
+{
+    osc.setSawCount (13);
+    osc.setDetune (0.6f);
+    osc.setMix (0.5f);
+    osc.setWidth (1.0f);
+    osc.setTight (0.3f);
+    osc.setDrift (0.3f);
+    osc.setFrequency (hz);
+}
+
+template <class Model> void oscillator (benchmark::State& state)
+{
+    const auto path = (SuperSawCore::SimdPath)state.range (0);
+    if ((int)path > (int)SuperSawCore::bestSimdPath())
+    {
+        state.SkipWithError ("this CPU lacks the instruction set");
+        return;
+    }
+
+    auto osc = std::make_unique<BenchOscillator<Model>>();
+    osc->useSimdPath (path);
+    osc->prepare (benchRate);
+    configure (*osc, (float)state.range (1));
+    osc->resetForNote();
+
+    float pitch[blockSize];
+    for (int n = 0; n < blockSize; ++n)
+        pitch[n] = 1.0f + 0.001f * std::sin ((float)n * 0.05f);
+
+    int64_t samples = 0;
+    for (auto _ : state)
+    {
+        float sumL = 0, sumR = 0;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            float l, r;
+            osc->setPitchRatio (pitch[n]);
+            osc->renderSample (l, r);
+            sumL += l;
+            sumR += r;
+        }
+        benchmark::DoNotOptimize (sumL);
+        benchmark::DoNotOptimize (sumR);
+        samples += blockSize;
+    }
+    setCounters (state, samples);
+}
+
+// The plain reading of the sample step with its branches, for comparison.
+void scalarReference (benchmark::State& state)
+{
+    auto model = std::make_unique<BenchOscillator<JP8000Oscillator>>();
+    model->prepare (benchRate);
+    configure (*model, (float)state.range (0));
+    model->resetForNote();
+
+    ScalarSuperSawReference ref;
+    ref.copyFrom (*model);
+
+    int64_t samples = 0;
+    for (auto _ : state)
+    {
+        float sumL = 0, sumR = 0;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            float l, r;
+            ref.setPitchRatio (1.0f + 0.001f * std::sin ((float)n * 0.05f));
+            ref.renderSample (l, r);
+            sumL += l;
+            sumR += r;
+        }
+        benchmark::DoNotOptimize (sumL);
+        benchmark::DoNotOptimize (sumR);
+        samples += blockSize;
+    }
+    setCounters (state, samples);
+}
+
+// Arguments: build path (0 generic x86-64, 1 x86-64-v2 / SSE4.2, 2 AVX2+FMA), note frequency.
+void paths (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "path", "hz" });
+    for (int path : { 0, 1, 2 })
+        for (int hz : { 110, 880, 7040 })
+            b->Args ({ path, hz });
+}
+} // namespace
+
+BENCHMARK_TEMPLATE (oscillator, JP8000Oscillator)->Apply (paths);
+BENCHMARK_TEMPLATE (oscillator, ClassicSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK_TEMPLATE (oscillator, NordSupersawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK_TEMPLATE (oscillator, HyperSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK (scalarReference)->ArgName ("hz")->Arg (110)->Arg (880)->Arg (7040);
