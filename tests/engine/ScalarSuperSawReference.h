@@ -184,7 +184,7 @@ public:
         {
             driftCountdown = driftPeriod;
             for (int i = 0; i < 13; ++i)
-                driftTargets[i] = random.nextFloat () * 2 - 1;
+                driftTargets[i] = random.nextFloat() * 2 - 1;
         }
 
         const float depth = drift * 0.0035f * driftScale;
