@@ -9,10 +9,12 @@
 #define KELVO_X86_DISPATCH 1
 #define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #define KELVO_TARGET(isa) __attribute__ ((target (isa)))
+#define KELVO_COLD __attribute__ ((noinline, cold))
 #else
 #define KELVO_X86_DISPATCH 0
 #define KELVO_ALWAYS_INLINE inline
 #define KELVO_TARGET(isa)
+#define KELVO_COLD
 #endif
 
 namespace
@@ -237,7 +239,8 @@ float SuperSawCore::tightHighPassRatio (float) const noexcept
     return 0.0f;
 }
 
-void SuperSawCore::updateLayout() noexcept
+// Rare work kept out of the per-sample path.
+KELVO_COLD void SuperSawCore::updateLayout() noexcept
 {
     SawLayout layout[maxSaws];
     computeLayout (sawCount, detune, mix, width, layout);
@@ -293,7 +296,7 @@ void SuperSawCore::updateLayout() noexcept
     layoutDirty = false;
 }
 
-void SuperSawCore::drawDriftTargets() noexcept
+KELVO_COLD void SuperSawCore::drawDriftTargets() noexcept
 {
     for (int i = 0; i < maxSaws; ++i)
         driftTargets[i] = bipolar (random);
@@ -521,7 +524,7 @@ void SuperSawCore::renderSample (float& left, float& right) noexcept
     {
         const auto saturate = [this] (float x) noexcept
         {
-            const float y = clampFloat (saturationDrive * x, -3.0f, 3.0f);
+            const float y = std::min (std::max (saturationDrive * x, -3.0f), 3.0f);
             return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * saturationGain;
         };
         outL = saturate (outL);
