@@ -1,7 +1,7 @@
 // One oscillator model at 13 saws, one stereo sample per call as a voice drives
 // it (pitch ratio set every sample), on each build of the saw loop the CPU runs.
 // Counters: ns per sample and real-time factor (seconds of audio per second of
-// one core). Sixteen voices fit in a core share of 16 / real-time factor.
+// one core), from processor time. Sixteen voices fit in a core share of 16 / real-time factor.
 
 #include "engine/ClassicSawOscillator.h"
 #include "engine/HyperSawOscillator.h"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -22,11 +23,15 @@ constexpr int blockSize = 256;
 
 template <class Model> using BenchOscillator = OscillatorProbe<Model>;
 
-void setCounters (benchmark::State& state, int64_t samples)
+// Counters from the processor time of the timed loop, printed as plain numbers;
+// time the thread spends preempted on a busy machine does not count.
+void setCounters (benchmark::State& state, std::clock_t start, int64_t samples)
 {
-    state.counters["ns_per_sample"]
-        = benchmark::Counter ((double)samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter ((double)samples / benchRate, benchmark::Counter::kIsRate);
+    const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
+    if (samples <= 0 || seconds <= 0.0)
+        return;
+    state.counters["ns_per_sample"] = seconds * 1.0e9 / (double)samples;
+    state.counters["realtime_factor"] = (double)samples / benchRate / seconds;
 }
 
 template <class Osc> void configure (Osc& osc, float hz)
@@ -60,6 +65,7 @@ template <class Model> void oscillator (benchmark::State& state)
         pitch[n] = 1.0f + 0.001f * std::sin ((float)n * 0.05f);
 
     int64_t samples = 0;
+    const std::clock_t start = std::clock();
     for (auto _ : state)
     {
         float sumL = 0, sumR = 0;
@@ -75,7 +81,45 @@ template <class Model> void oscillator (benchmark::State& state)
         benchmark::DoNotOptimize (sumR);
         samples += blockSize;
     }
-    setCounters (state, samples);
+    setCounters (state, start, samples);
+}
+
+// A knob turning all the time: the layout changes every block, so increments,
+// gains and pans glide on every sample instead of settling.
+void oscillatorGliding (benchmark::State& state)
+{
+    const auto path = (SuperSawCore::SimdPath)state.range (0);
+    if ((int)path > (int)SuperSawCore::bestSimdPath())
+    {
+        state.SkipWithError ("this CPU lacks the instruction set");
+        return;
+    }
+
+    auto osc = std::make_unique<BenchOscillator<JP8000Oscillator>>();
+    osc->useSimdPath (path);
+    osc->prepare (benchRate);
+    configure (*osc, 880.0f);
+    osc->resetForNote();
+
+    int64_t samples = 0;
+    int block = 0;
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+    {
+        osc->setDetune ((block++ & 1) != 0 ? 0.6f : 0.62f);
+        float sumL = 0, sumR = 0;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            float l, r;
+            osc->renderSample (l, r);
+            sumL += l;
+            sumR += r;
+        }
+        benchmark::DoNotOptimize (sumL);
+        benchmark::DoNotOptimize (sumR);
+        samples += blockSize;
+    }
+    setCounters (state, start, samples);
 }
 
 // The plain reading of the sample step with its branches, for comparison.
@@ -90,6 +134,7 @@ void scalarReference (benchmark::State& state)
     ref.copyFrom (*model);
 
     int64_t samples = 0;
+    const std::clock_t start = std::clock();
     for (auto _ : state)
     {
         float sumL = 0, sumR = 0;
@@ -105,7 +150,7 @@ void scalarReference (benchmark::State& state)
         benchmark::DoNotOptimize (sumR);
         samples += blockSize;
     }
-    setCounters (state, samples);
+    setCounters (state, start, samples);
 }
 
 // Arguments: build path (0 generic x86-64, 1 x86-64-v2 / SSE4.2, 2 AVX2+FMA), note frequency.
@@ -122,4 +167,5 @@ BENCHMARK_TEMPLATE (oscillator, JP8000Oscillator)->Apply (paths);
 BENCHMARK_TEMPLATE (oscillator, ClassicSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
 BENCHMARK_TEMPLATE (oscillator, NordSupersawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
 BENCHMARK_TEMPLATE (oscillator, HyperSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK (oscillatorGliding)->ArgName ("path")->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (scalarReference)->ArgName ("hz")->Arg (110)->Arg (880)->Arg (7040);
