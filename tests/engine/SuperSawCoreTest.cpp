@@ -856,3 +856,28 @@ TEST (SuperSawCoreOutput, EveryModelStaysFiniteAndBoundedOverRandomSettings)
         }
     }
 }
+
+TEST (SuperSawCoreOutput, OutputGainScalesTheFinalSample)
+{
+    auto plain = std::make_unique<Nord>();
+    auto quiet = std::make_unique<Nord>();
+    plain->outputGain = 1.0f;
+    ASSERT_EQ (quiet->outputGain, 0.82f);
+
+    for (auto* osc : { plain.get(), quiet.get() })
+    {
+        osc->prepare (48000.0);
+        osc->seed (21);
+        osc->reset();
+        osc->setTight (0.6f);
+    }
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        float l1, r1, l2, r2;
+        plain->renderSample (l1, r1);
+        quiet->renderSample (l2, r2);
+        ASSERT_EQ (l2, l1 * 0.82f) << n;
+        ASSERT_EQ (r2, r1 * 0.82f) << n;
+    }
+}
