@@ -400,8 +400,9 @@ KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCo
         const LaneVector wrapped = advanced >= one ? advanced - one : advanced;
         storeLanes (core.phases + base, stopped ? phase : wrapped);
 
-        partLeft[v] = stopped ? zero : y * left;
-        partRight[v] = stopped ? zero : y * right;
+        // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
+        partLeft[v] = y * left;
+        partRight[v] = y * right;
     }
 
     if constexpr (!settled)
@@ -441,19 +442,66 @@ KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCo
     return { sums[0], sums[2] };
 }
 
-SuperSawCore::SawSums SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth) noexcept
+// Normalisation and the output stages, built into each instruction-set variant with the saw loop.
+KELVO_ALWAYS_INLINE void SuperSawCore::finishSample (
+    SuperSawCore& core, SawSums sums, float& left, float& right) noexcept
 {
-    return core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    core.norm += (core.normTarget - core.norm) * core.smoothingCoeff;
+    float outL = core.norm * sums.left;
+    float outR = core.norm * sums.right;
+
+    if (core.highPassActive)
+    {
+        outL = core.highPass[0].processHighPass (outL);
+        outR = core.highPass[1].processHighPass (outR);
+    }
+
+    if (core.lowpassCoeff > 0.0f)
+    {
+        core.lowpassState[0] += (outL - core.lowpassState[0]) * core.lowpassCoeff;
+        core.lowpassState[1] += (outR - core.lowpassState[1]) * core.lowpassCoeff;
+        outL = core.lowpassState[0];
+        outR = core.lowpassState[1];
+    }
+
+    if (core.saturationDrive > 1.0f)
+    {
+        const float drive = core.saturationDrive;
+        const float gain = core.saturationGain;
+        const auto saturate = [drive, gain] (float x) noexcept
+        {
+            const float y = std::min (std::max (drive * x, -3.0f), 3.0f);
+            return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * gain;
+        };
+        outL = saturate (outL);
+        outR = saturate (outR);
+    }
+
+    left = outL * core.outputGain;
+    right = outR * core.outputGain;
 }
 
-KELVO_TARGET ("sse4.2") SuperSawCore::SawSums SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth) noexcept
+void SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    return core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    finishSample (core, sums, left, right);
 }
 
-KELVO_TARGET ("avx2,fma") SuperSawCore::SawSums SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth) noexcept
+KELVO_TARGET ("sse4.2")
+void SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    return core.smoothersSettled ? stepSawsBody<true, 8> (core, depth) : stepSawsBody<false, 8> (core, depth);
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    finishSample (core, sums, left, right);
+}
+
+KELVO_TARGET ("avx2,fma")
+void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 8> (core, depth) : stepSawsBody<false, 8> (core, depth);
+    finishSample (core, sums, left, right);
 }
 
 SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
@@ -499,38 +547,5 @@ void SuperSawCore::renderSample (float& left, float& right) noexcept
         drawDriftTargets();
     }
 
-    const float depth = drift * 0.0035f * driftScale;
-    const SawSums sums = stepSaws (*this, depth);
-
-    norm += (normTarget - norm) * smoothingCoeff;
-    float outL = norm * sums.left;
-    float outR = norm * sums.right;
-
-    if (highPassActive)
-    {
-        outL = highPass[0].processHighPass (outL);
-        outR = highPass[1].processHighPass (outR);
-    }
-
-    if (lowpassCoeff > 0.0f)
-    {
-        lowpassState[0] += (outL - lowpassState[0]) * lowpassCoeff;
-        lowpassState[1] += (outR - lowpassState[1]) * lowpassCoeff;
-        outL = lowpassState[0];
-        outR = lowpassState[1];
-    }
-
-    if (saturationDrive > 1.0f)
-    {
-        const auto saturate = [this] (float x) noexcept
-        {
-            const float y = std::min (std::max (saturationDrive * x, -3.0f), 3.0f);
-            return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * saturationGain;
-        };
-        outL = saturate (outL);
-        outR = saturate (outR);
-    }
-
-    left = outL * outputGain;
-    right = outR * outputGain;
+    stepSaws (*this, drift * 0.0035f * driftScale, left, right);
 }

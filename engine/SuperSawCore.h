@@ -106,16 +106,17 @@ private:
         float left;
         float right;
     };
-    using SawStep = SawSums (*) (SuperSawCore&, float depth) noexcept;
+    using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
 
     void updateLayout() noexcept;
     void drawDriftTargets() noexcept;
     static bool changedBeyondTolerance (float stored, float value) noexcept;
 
     template <bool settled, int width> static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsGeneric (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsSse42 (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsAvx2 (SuperSawCore& core, float depth) noexcept;
+    static void finishSample (SuperSawCore& core, SawSums sums, float& left, float& right) noexcept;
+    static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static SawStep stepFor (SimdPath path) noexcept;
 
     SawStep stepSaws;
