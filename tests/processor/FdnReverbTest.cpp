@@ -722,3 +722,238 @@ TEST (FdnReverb, ResetAfterNonFiniteInputGivesFiniteOutputAgain)
             ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The plain per-sample reading, with a direct double-precision sine for every modulator.
+// It takes the prepared lengths and each block's targets from the reverb under test,
+// which the tests above check on their own.
+
+namespace
+{
+struct ReferenceReverb
+{
+    explicit ReferenceReverb (const FdnReverb& prepared) : fs (prepared.getSampleRate())
+    {
+        for (int n = 0; n < numLines; ++n)
+        {
+            lineLength[n] = prepared.getLineLength (n);
+            lines[n].assign (size_t (prepared.getLineBufferSize (n)), 0.0f);
+            lineDelay[n] = float (lineLength[n]);
+            linePhase[n] = n / 16.0;
+            lineIncrement[n] = lineRates[n] / fs;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            allpassLength[k] = prepared.getAllpassLength (k);
+            allpass[k].assign (size_t (prepared.getAllpassBufferSize (k)), 0.0f);
+            allpassPhase[k] = 0.31 * k;
+            allpassIncrement[k] = allpassRates[k] / fs;
+        }
+        preDelayLine.assign (size_t (prepared.getPreDelayBufferSize()), 0.0f);
+        earlyLine.assign (size_t (prepared.getEarlyBufferSize()), 0.0f);
+        for (int t = 0; t < 4; ++t)
+        {
+            tapDelay[t] = prepared.getEarlyTapDelay (t);
+            tapGain[t] = prepared.getEarlyTapGain (t);
+        }
+        allpassDepth = prepared.getAllpassModDepth();
+        smoothing = prepared.getSmoothingCoeff();
+        preDelaySmoothing = prepared.getPreDelaySmoothingCoeff();
+    }
+
+    static float read (const std::vector<float>& buffer, int w, float d)
+    {
+        const int size = int (buffer.size());
+        d = std::clamp (d, 1.0f, float (size - 2));
+        const int k = int (d);
+        const float f = d - float (k);
+        int a = w - k;
+        if (a < 0)
+            a += size;
+        int b = a - 1;
+        if (b < 0)
+            b += size;
+        return buffer[size_t (a)] * (1.0f - f) + buffer[size_t (b)] * f;
+    }
+
+    void process (float* left, float* right, int numSamples, const FdnReverb::Settings& target)
+    {
+        if (! primed)
+        {
+            cur = target;
+            primed = true;
+        }
+        const double twoPi = 6.283185307179586476925;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int n = 0; n < numLines; ++n)
+                cur.feedback[n] += (target.feedback[n] - cur.feedback[n]) * smoothing;
+            for (int n = 0; n < numLines; ++n)
+                cur.dampCoeff[n] += (target.dampCoeff[n] - cur.dampCoeff[n]) * smoothing;
+            cur.highPassCoeff += (target.highPassCoeff - cur.highPassCoeff) * smoothing;
+            cur.modDepth += (target.modDepth - cur.modDepth) * smoothing;
+            cur.earlyLevel += (target.earlyLevel - cur.earlyLevel) * smoothing;
+            cur.width += (target.width - cur.width) * smoothing;
+            cur.loopDrive += (target.loopDrive - cur.loopDrive) * smoothing;
+            cur.dryGain += (target.dryGain - cur.dryGain) * smoothing;
+            cur.wetGain += (target.wetGain - cur.wetGain) * smoothing;
+            cur.preDelay += (target.preDelay - cur.preDelay) * preDelaySmoothing;
+
+            const float inL = left[i];
+            const float inR = right != nullptr ? right[i] : inL;
+
+            preDelayLine[size_t (preWrite)] = (inL + inR) * 0.5f;
+            float x = read (preDelayLine, preWrite, cur.preDelay);
+            preWrite = (preWrite + 1) % int (preDelayLine.size());
+
+            for (int k = 0; k < 4; ++k)
+            {
+                allpassPhase[k] += allpassIncrement[k];
+                if (allpassPhase[k] >= 1.0)
+                    allpassPhase[k] -= 1.0;
+                const float d = float (std::sin (twoPi * allpassPhase[k])) * allpassDepth + float (allpassLength[k]);
+                const float delayed = read (allpass[k], allpassWrite[k], d);
+                const float y = delayed - 0.4f * x;
+                allpass[k][size_t (allpassWrite[k])] = x + 0.4f * y;
+                allpassWrite[k] = (allpassWrite[k] + 1) % int (allpass[k].size());
+                x = y;
+            }
+
+            earlyLine[size_t (earlyWrite)] = x;
+            float taps = 0.0f;
+            for (int t = 0; t < 4; ++t)
+            {
+                int index = earlyWrite - tapDelay[t];
+                if (index < 0)
+                    index += int (earlyLine.size());
+                taps += tapGain[t] * earlyLine[size_t (index)];
+            }
+            const float er = cur.earlyLevel * taps;
+            earlyWrite = (earlyWrite + 1) % int (earlyLine.size());
+
+            float v[numLines];
+            for (int n = 0; n < numLines; ++n)
+            {
+                linePhase[n] += lineIncrement[n];
+                if (linePhase[n] >= 1.0)
+                    linePhase[n] -= 1.0;
+                lineDelay[n] += (float (lineLength[n]) + float (std::sin (twoPi * linePhase[n])) * cur.modDepth
+                                 - lineDelay[n])
+                                * smoothing;
+                v[n] = read (lines[n], lineWrite[n], lineDelay[n]);
+            }
+
+            for (int h = 1; h < 16; h *= 2)
+                for (int g = 0; g < 16; g += 2 * h)
+                    for (int j = g; j < g + h; ++j)
+                    {
+                        const float a = v[j], b = v[j + h];
+                        v[j] = a + b;
+                        v[j + h] = a - b;
+                    }
+            for (float& value : v)
+                value *= 0.25f;
+
+            const float inject = (x + er) * 0.2121f;
+            float sumL = 0.0f, sumR = 0.0f;
+            for (int n = 0; n < numLines; ++n)
+            {
+                damp[n] += (v[n] - damp[n]) * cur.dampCoeff[n];
+                highPass[n] += (damp[n] - highPass[n]) * cur.highPassCoeff;
+                float y = std::clamp ((damp[n] - highPass[n]) * cur.loopDrive, -3.0f, 3.0f);
+                y = y * (27.0f + y * y) / (27.0f + 9.0f * y * y) / cur.loopDrive;
+                lines[n][size_t (lineWrite[n])] = n % 2 == 0 ? y * cur.feedback[n] + inject : y * cur.feedback[n] - inject;
+                (n % 2 == 0 ? sumL : sumR) += v[n];
+                lineWrite[n] = (lineWrite[n] + 1) % int (lines[n].size());
+            }
+
+            const float wl = sumL * 0.35355338f, wr = sumR * 0.35355338f;
+            const float mid = (wl + wr) * 0.5f;
+            const float side = (wl - wr) * 0.5f * cur.width;
+            left[i] = (mid + side) * cur.wetGain + inL * cur.dryGain;
+            if (right != nullptr)
+                right[i] = (mid - side) * cur.wetGain + inR * cur.dryGain;
+        }
+    }
+
+    static constexpr double lineRates[numLines] = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47,
+                                                    0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
+    static constexpr double allpassRates[4] = { 0.71, 0.97, 1.31, 1.53 };
+
+    double fs;
+    std::vector<float> lines[numLines];
+    int lineLength[numLines] {}, lineWrite[numLines] {};
+    float lineDelay[numLines] {}, damp[numLines] {}, highPass[numLines] {};
+    double linePhase[numLines] {}, lineIncrement[numLines] {};
+    std::vector<float> allpass[4];
+    int allpassLength[4] {}, allpassWrite[4] {};
+    double allpassPhase[4] {}, allpassIncrement[4] {};
+    float allpassDepth = 0.0f;
+    std::vector<float> preDelayLine, earlyLine;
+    int preWrite = 0, earlyWrite = 0;
+    int tapDelay[4] {};
+    float tapGain[4] {};
+    float smoothing = 0.0f, preDelaySmoothing = 0.0f;
+    FdnReverb::Settings cur;
+    bool primed = false;
+};
+} // namespace
+
+struct ReferenceCase
+{
+    double sampleRate;
+    bool mono;
+};
+
+class FdnReverbReference : public ::testing::TestWithParam<ReferenceCase>
+{
+};
+
+// Five seconds of noise bursts and an impulse with the controls moving every block.
+// The phasors agree with the direct sines to about 1e-13, so the single-precision
+// delays almost always come out bit for bit the same (here the outputs are
+// identical); the bound allows for a rare last-bit step of one delay on another
+// library's sine, and is far below what any slip in the loop would give.
+TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
+{
+    const auto& c = GetParam();
+    FdnReverb reverb;
+    reverb.prepare (c.sampleRate);
+    ReferenceReverb reference (reverb);
+
+    const int length = static_cast<int> (c.sampleRate * 5.0);
+    std::vector<float> inputL = makeNoise (length, 0.8f, 91), inputR = makeNoise (length, 0.8f, 92);
+    for (int i = length / 4; i < length / 2; ++i)
+        inputL[size_t (i)] = inputR[size_t (i)] = 0.0f;
+    inputL[size_t (length / 3)] = 1.0f;
+
+    std::vector<float> outL = inputL, outR = inputR, refL = inputL, refR = inputR;
+    double worst = 0.0;
+    double peak = 0.0;
+    const int blockSize = 300;
+    for (int start = 0, block = 0; start < length; start += blockSize, ++block)
+    {
+        const int n = std::min (blockSize, length - start);
+        const float size = 0.5f + 0.5f * std::sin (block * 0.01f);
+        const float mix = 0.5f + 0.5f * std::cos (block * 0.013f);
+        float* right = c.mono ? nullptr : outR.data() + start;
+        float* refRight = c.mono ? nullptr : refR.data() + start;
+        reverb.process (outL.data() + start, right, n, size, mix);
+        reference.process (refL.data() + start, refRight, n, reverb.getTargets());
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        worst = std::max (worst, double (std::abs (outL[size_t (i)] - refL[size_t (i)])));
+        peak = std::max (peak, double (std::abs (refL[size_t (i)])));
+        if (! c.mono)
+            worst = std::max (worst, double (std::abs (outR[size_t (i)] - refR[size_t (i)])));
+    }
+    EXPECT_LT (worst, 1e-4);
+    EXPECT_GT (peak, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          FdnReverbReference,
+                          ::testing::Values (ReferenceCase { 44100.0, false },
+                                             ReferenceCase { 48000.0, true },
+                                             ReferenceCase { 8000.0, false }));
