@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct ListedLengths
     LineTable lines;
     std::array<int, 4> diffusers;
 };
+
+std::ostream& operator<< (std::ostream& out, const ListedLengths& c)
+{
+    return out << c.sampleRate << " Hz";
+}
 
 class FdnReverbListedLengths : public ::testing::TestWithParam<ListedLengths>
 {
@@ -244,6 +250,11 @@ struct GainCase
     float wetGain;
 };
 
+std::ostream& operator<< (std::ostream& out, const GainCase& c)
+{
+    return out << "size " << c.size << ", mix " << c.mix;
+}
+
 class FdnReverbGains : public ::testing::TestWithParam<GainCase>
 {
 };
@@ -299,6 +310,11 @@ struct ControlCase
     float given;
     float meant;
 };
+
+std::ostream& operator<< (std::ostream& out, const ControlCase& c)
+{
+    return out << "given " << c.given;
+}
 
 class FdnReverbControlClamp : public ::testing::TestWithParam<ControlCase>
 {
@@ -377,7 +393,8 @@ TEST (FdnReverb, FirstBlockAfterPrepareSnapsThenLaterBlocksGlide)
     const float c = reverb.getSmoothingCoeff();
     EXPECT_FLOAT_EQ (reverb.getCurrent().width, widthBefore + (1.0f - widthBefore) * c);
     EXPECT_FLOAT_EQ (reverb.getCurrent().preDelay,
-                     preDelayBefore + (reverb.getTargets().preDelay - preDelayBefore) * reverb.getPreDelaySmoothingCoeff());
+                     preDelayBefore
+                         + (reverb.getTargets().preDelay - preDelayBefore) * reverb.getPreDelaySmoothingCoeff());
 
     // 20 ms and 150 ms time constants.
     EXPECT_NEAR (c, 1.0 - std::exp (-1.0 / (0.02 * 44100.0)), 1e-8);
@@ -607,6 +624,11 @@ struct DecayCase
     float size;
 };
 
+std::ostream& operator<< (std::ostream& out, const DecayCase& c)
+{
+    return out << c.sampleRate << " Hz, size " << c.size;
+}
+
 class FdnReverbDecay : public ::testing::TestWithParam<DecayCase>
 {
 };
@@ -682,7 +704,8 @@ TEST (FdnReverb, LoudFiniteInputGivesBoundedOutputForAnyControls)
     };
     for (double rate : { 8000.0, 44100.0, 192000.0 })
     {
-        for (Controls controls : { Controls { 1.0f, 1.0f }, Controls { nan, nan }, Controls { inf, -inf }, Controls { 5.0f, 1e9f } })
+        for (Controls controls :
+             { Controls { 1.0f, 1.0f }, Controls { nan, nan }, Controls { inf, -inf }, Controls { 5.0f, 1e9f } })
         {
             FdnReverb reverb;
             reverb.prepare (rate);
@@ -862,7 +885,8 @@ struct ReferenceReverb
                 highPass[n] += (damp[n] - highPass[n]) * cur.highPassCoeff;
                 float y = std::clamp ((damp[n] - highPass[n]) * cur.loopDrive, -3.0f, 3.0f);
                 y = y * (27.0f + y * y) / (27.0f + 9.0f * y * y) / cur.loopDrive;
-                lines[n][size_t (lineWrite[n])] = n % 2 == 0 ? y * cur.feedback[n] + inject : y * cur.feedback[n] - inject;
+                const float fed = y * cur.feedback[n];
+                lines[n][size_t (lineWrite[n])] = n % 2 == 0 ? fed + inject : fed - inject;
                 (n % 2 == 0 ? sumL : sumR) += v[n];
                 lineWrite[n] = (lineWrite[n] + 1) % int (lines[n].size());
             }
@@ -904,6 +928,11 @@ struct ReferenceCase
     double sampleRate;
     bool mono;
 };
+
+std::ostream& operator<< (std::ostream& out, const ReferenceCase& c)
+{
+    return out << c.sampleRate << " Hz" << (c.mono ? ", mono" : ", stereo");
+}
 
 class FdnReverbReference : public ::testing::TestWithParam<ReferenceCase>
 {

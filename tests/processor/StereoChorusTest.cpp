@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct LengthCase
     int length;
 };
 
+std::ostream& operator<< (std::ostream& out, const LengthCase& c)
+{
+    return out << c.given << " Hz";
+}
+
 class StereoChorusPrepare : public ::testing::TestWithParam<LengthCase>
 {
 };
@@ -88,6 +94,11 @@ struct FixedDelayCase
     int whole;
     float fraction;
 };
+
+std::ostream& operator<< (std::ostream& out, const FixedDelayCase& c)
+{
+    return out << c.sampleRate << " Hz";
+}
 
 class StereoChorusDepthZero : public ::testing::TestWithParam<FixedDelayCase>
 {
@@ -135,6 +146,11 @@ struct ModulationCase
     float rate;
     float depth;
 };
+
+std::ostream& operator<< (std::ostream& out, const ModulationCase& c)
+{
+    return out << c.sampleRate << " Hz, rate " << c.rate << ", depth " << c.depth;
+}
 
 class StereoChorusModulation : public ::testing::TestWithParam<ModulationCase>
 {
@@ -271,6 +287,11 @@ struct SettingsCase
     float rate, depth, mix;
     float expectedRate, expectedDepth, expectedMix;
 };
+
+std::ostream& operator<< (std::ostream& out, const SettingsCase& c)
+{
+    return out << "rate " << c.rate << ", depth " << c.depth << ", mix " << c.mix;
+}
 
 class StereoChorusSettings : public ::testing::TestWithParam<SettingsCase>
 {
