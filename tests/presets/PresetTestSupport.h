@@ -111,6 +111,12 @@ private:
     juce::File oldWorkingDirectory;
 };
 
+// getChildFile would read a leading "~" as a home folder, so test files are placed by full path.
+inline juce::File fileIn (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + "/" + fileName);
+}
+
 // Every file under a folder with its content, to show that an operation touched nothing else.
 inline std::map<juce::String, juce::MemoryBlock> snapshotFiles (const juce::File& folder)
 {
@@ -139,7 +145,7 @@ protected:
     PresetStore store { host.state, "Dunovek", ".q7ss" };
 
     juce::File presetFolder() const { return temporaryHome.presetFolder(); }
-    juce::File presetFile (const juce::String& fileName) const { return presetFolder().getChildFile (fileName); }
+    juce::File presetFile (const juce::String& fileName) const { return fileIn (presetFolder(), fileName); }
 
     void writeFile (const juce::String& fileName, const juce::String& text) const
     {
