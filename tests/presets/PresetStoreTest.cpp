@@ -26,7 +26,7 @@ private:
 const char* const gateIds[] = { "gateOn", "gatePattern", "gateRate", "gateDepth", "gateSmooth" };
 } // namespace
 
-class PresetStore_ : public PresetStoreFixture
+class PresetStoreTest : public PresetStoreFixture
 {
 protected:
     // Moves every parameter away from both its default and preset 0.
@@ -46,13 +46,13 @@ protected:
     }
 };
 
-TEST_F (PresetStore_, ConstructionCreatesThePresetFolderUnderApplicationData)
+TEST_F (PresetStoreTest, ConstructionCreatesThePresetFolderUnderApplicationData)
 {
     EXPECT_TRUE (presetFolder().isDirectory());
     EXPECT_EQ (store.getUserPresetFile ("Bass"), presetFolder().getChildFile ("Bass.q7ss"));
 }
 
-TEST_F (PresetStore_, FactoryPresetIndexOutsideTheTableChangesNothing)
+TEST_F (PresetStoreTest, FactoryPresetIndexOutsideTheTableChangesNothing)
 {
     setEveryParameterAwayFromDefault();
     store.setCurrentPresetName ("Mine");
@@ -70,7 +70,7 @@ TEST_F (PresetStore_, FactoryPresetIndexOutsideTheTableChangesNothing)
     EXPECT_TRUE (recorder.changes.empty());
 }
 
-TEST_F (PresetStore_, FactoryPresetSetsItsValuesAndResetsTheRestInOneGesturePerParameter)
+TEST_F (PresetStoreTest, FactoryPresetSetsItsValuesAndResetsTheRestInOneGesturePerParameter)
 {
     setEveryParameterAwayFromDefault();
     HostRecorder recorder (host.processor);
@@ -96,7 +96,7 @@ TEST_F (PresetStore_, FactoryPresetSetsItsValuesAndResetsTheRestInOneGesturePerP
     EXPECT_EQ (store.getCurrentPresetName(), "Q7 Init");
 }
 
-TEST_F (PresetStore_, GestureIsSentAlsoWhenTheValueStaysTheSame)
+TEST_F (PresetStoreTest, GestureIsSentAlsoWhenTheValueStaysTheSame)
 {
     store.loadFactoryPreset (3);
     HostRecorder recorder (host.processor);
@@ -112,7 +112,7 @@ struct ValueListCase
     float expected; // plain value after applying the list
 };
 
-class AppliedValueList : public PresetStore_, public ::testing::WithParamInterface<ValueListCase>
+class AppliedValueList : public PresetStoreTest, public ::testing::WithParamInterface<ValueListCase>
 {
 };
 
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P (
                            "UnknownIdsAreIgnored", { { "nothing", 1.0f }, { "drive", 0.125f } }, "drive", 0.125f }),
     [] (const auto& info) { return std::string (info.param.label); });
 
-TEST_F (PresetStore_, CurrentNameIsCustomWhileAbsentAndMayBeEmpty)
+TEST_F (PresetStoreTest, CurrentNameIsCustomWhileAbsentAndMayBeEmpty)
 {
     host.state.state.removeProperty ("presetName", nullptr);
     EXPECT_EQ (store.getCurrentPresetName(), "Custom");
@@ -147,7 +147,7 @@ TEST_F (PresetStore_, CurrentNameIsCustomWhileAbsentAndMayBeEmpty)
     EXPECT_TRUE (host.state.state.hasProperty ("presetName"));
 }
 
-TEST_F (PresetStore_, SaveUsesTheLegalFileNameAndKeepsTheNameInTheFile)
+TEST_F (PresetStoreTest, SaveUsesTheLegalFileNameAndKeepsTheNameInTheFile)
 {
     store.loadFactoryPreset (0);
     ASSERT_TRUE (store.saveUserPresetFile ("A:B"));
@@ -158,7 +158,7 @@ TEST_F (PresetStore_, SaveUsesTheLegalFileNameAndKeepsTheNameInTheFile)
     EXPECT_EQ (store.getCurrentPresetName(), "A:B");
 }
 
-TEST_F (PresetStore_, SaveUnderAnExistingNameReplacesTheWholeFile)
+TEST_F (PresetStoreTest, SaveUnderAnExistingNameReplacesTheWholeFile)
 {
     store.loadFactoryPreset (0);
     host.state.state.setProperty ("midiLearnMap", juce::String::repeatedString ("1=cutoff ", 40), nullptr);
@@ -181,7 +181,7 @@ TEST_F (PresetStore_, SaveUnderAnExistingNameReplacesTheWholeFile)
     EXPECT_EQ (host.allPlainValues(), secondValues);
 }
 
-TEST_F (PresetStore_, SaveDoesNotTouchTheLiveTreeBeyondTheName)
+TEST_F (PresetStoreTest, SaveDoesNotTouchTheLiveTreeBeyondTheName)
 {
     store.loadFactoryPreset (0);
     const auto before = host.state.copyState();
@@ -193,7 +193,7 @@ TEST_F (PresetStore_, SaveDoesNotTouchTheLiveTreeBeyondTheName)
     EXPECT_TRUE (after.isEquivalentTo (before));
 }
 
-TEST_F (PresetStore_, ListIsNaturallySortedAndSkipsFoldersAndOtherFiles)
+TEST_F (PresetStoreTest, ListIsNaturallySortedAndSkipsFoldersAndOtherFiles)
 {
     for (auto* name : { "Pad 10.q7ss", "pad 2.q7ss", "Bass.q7ss", "notes.txt", "Lead.q7ss.bak" })
         writeFile (name, "<PARAMS/>");
@@ -210,7 +210,7 @@ TEST_F (PresetStore_, ListIsNaturallySortedAndSkipsFoldersAndOtherFiles)
     EXPECT_FALSE (store.isUserPreset ("Inner"));
 }
 
-TEST_F (PresetStore_, ListOfAMissingFolderIsEmpty)
+TEST_F (PresetStoreTest, ListOfAMissingFolderIsEmpty)
 {
     ASSERT_TRUE (presetFolder().deleteRecursively());
     EXPECT_TRUE (store.listUserPresetNames().isEmpty());
@@ -218,7 +218,7 @@ TEST_F (PresetStore_, ListOfAMissingFolderIsEmpty)
     EXPECT_EQ (store.getCurrentPresetName(), "Lost");
 }
 
-TEST_F (PresetStore_, LoadRoundTripsEveryParameter)
+TEST_F (PresetStoreTest, LoadRoundTripsEveryParameter)
 {
     store.loadFactoryPreset (16);
     const auto saved = host.allPlainValues();
@@ -232,7 +232,7 @@ TEST_F (PresetStore_, LoadRoundTripsEveryParameter)
     EXPECT_EQ (store.getCurrentPresetName(), "Pump");
 }
 
-TEST_F (PresetStore_, LoadTakesTheNameFromTheFileOrElseFromItsFileName)
+TEST_F (PresetStoreTest, LoadTakesTheNameFromTheFileOrElseFromItsFileName)
 {
     writeFile ("Renamed.q7ss", "<PARAMS presetName=\"Inside\"><PARAM id=\"mix\" value=\"0.125\"/></PARAMS>");
     writeFile ("Plain.q7ss", "<PARAMS><PARAM id=\"mix\" value=\"0.875\"/></PARAMS>");
@@ -246,7 +246,7 @@ TEST_F (PresetStore_, LoadTakesTheNameFromTheFileOrElseFromItsFileName)
     EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.875f);
 }
 
-TEST_F (PresetStore_, LoadOfAFileWithoutCutoffResetsCutoffAndTakesTheRest)
+TEST_F (PresetStoreTest, LoadOfAFileWithoutCutoffResetsCutoffAndTakesTheRest)
 {
     store.loadFactoryPreset (13);
     ASSERT_TRUE (store.saveUserPresetFile ("Ethereal"));
@@ -279,7 +279,7 @@ struct RefusedFileCase
     const char* text;
 };
 
-class RefusedPresetFile : public PresetStore_, public ::testing::WithParamInterface<RefusedFileCase>
+class RefusedPresetFile : public PresetStoreTest, public ::testing::WithParamInterface<RefusedFileCase>
 {
 };
 
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedFileCase { "UnclosedRoot", "<PARAMS presetName=\"X\"><PARAM id=\"mix\" value=\"0.1\"/>" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
-TEST_F (PresetStore_, LoadOfAMissingFileOrAFolderChangesNothing)
+TEST_F (PresetStoreTest, LoadOfAMissingFileOrAFolderChangesNothing)
 {
     store.loadFactoryPreset (5);
     const auto before = host.allPlainValues();
@@ -320,7 +320,7 @@ TEST_F (PresetStore_, LoadOfAMissingFileOrAFolderChangesNothing)
     }
 }
 
-TEST_F (PresetStore_, DeleteRemovesOnlyThatFileAndClearsTheName)
+TEST_F (PresetStoreTest, DeleteRemovesOnlyThatFileAndClearsTheName)
 {
     store.loadFactoryPreset (0);
     ASSERT_TRUE (store.saveUserPresetFile ("Keep"));
@@ -333,7 +333,7 @@ TEST_F (PresetStore_, DeleteRemovesOnlyThatFileAndClearsTheName)
     EXPECT_EQ (store.listUserPresetNames(), juce::StringArray ("Keep"));
 }
 
-TEST_F (PresetStore_, DeleteOfAMissingFileStillClearsTheName)
+TEST_F (PresetStoreTest, DeleteOfAMissingFileStillClearsTheName)
 {
     store.setCurrentPresetName ("Ghost");
     store.deleteUserPresetFile ("Ghost");
@@ -341,7 +341,7 @@ TEST_F (PresetStore_, DeleteOfAMissingFileStillClearsTheName)
 }
 
 // A file copied into the folder by hand, with a name that legal file names would not keep.
-TEST_F (PresetStore_, HandPlacedFileWithACommaCanBeLoadedAndDeleted)
+TEST_F (PresetStoreTest, HandPlacedFileWithACommaCanBeLoadedAndDeleted)
 {
     writeFile ("Lead, bright.q7ss", "<PARAMS><PARAM id=\"mix\" value=\"0.125\"/></PARAMS>");
     writeFile ("Lead bright.q7ss", "<PARAMS><PARAM id=\"mix\" value=\"0.875\"/></PARAMS>");
@@ -360,14 +360,14 @@ TEST_F (PresetStore_, HandPlacedFileWithACommaCanBeLoadedAndDeleted)
     EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.875f);
 }
 
-TEST_F (PresetStore_, SaveOfANameWithACommaKeepsTheLegalFileName)
+TEST_F (PresetStoreTest, SaveOfANameWithACommaKeepsTheLegalFileName)
 {
     ASSERT_TRUE (store.saveUserPresetFile ("Lead, bright"));
     EXPECT_TRUE (presetFile ("Lead bright.q7ss").existsAsFile());
     EXPECT_FALSE (presetFile ("Lead, bright.q7ss").exists());
 }
 
-class HostilePresetName : public PresetStore_, public ::testing::WithParamInterface<const char*>
+class HostilePresetName : public PresetStoreTest, public ::testing::WithParamInterface<const char*>
 {
 };
 
