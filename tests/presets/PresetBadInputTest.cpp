@@ -1,6 +1,7 @@
 #include "presets/PresetFileReader.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <cmath>
 #include <functional>
 
 using PresetTesting::ParameterHost;
@@ -99,7 +100,11 @@ const BadFileCase badFiles[] = {
       Outcome::unchanged,
       {} },
     { "InvalidUtf8InTheName",
-      [] { return bytesOf (preset (" presetName=\"x\xff\xfe\xc3(\"", param ("mix", "0.25"))); },
+      []
+      {
+          const char bytes[] = "<PARAMS presetName=\"x\xff\xfe\xc3(\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
+          return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
+      },
       Outcome::eitherClean,
       {} },
     { "HugeNameAttribute",
