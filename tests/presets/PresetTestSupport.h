@@ -76,8 +76,10 @@ public:
     TemporaryHome()
     {
         const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        home = temp.getNonexistentChildFile ("kelvo-presets-home", {}, false);
-        workingDirectory = temp.getNonexistentChildFile ("kelvo-presets-cwd", {}, false);
+        // Unique names: CTest runs the tests in parallel processes.
+        const auto tag = juce::Uuid().toString();
+        home = temp.getChildFile ("kelvo-presets-home-" + tag);
+        workingDirectory = temp.getChildFile ("kelvo-presets-cwd-" + tag);
         home.createDirectory();
         workingDirectory.createDirectory();
 
