@@ -316,6 +316,9 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
         { "7.1", Set::create7point1(), false },
         { "quadraphonic", Set::quadraphonic(), false },
         { "LCR", Set::createLCR(), false },
+        // VST3 hosts may deactivate any bus; the client accepts that and keeps the
+        // last arrangement, so only the processor's own answer refuses it.
+        { "deactivated", Set::disabled(), true },
     };
     auto& instance = plugin->getInstance();
     for (const auto& c : cases)
