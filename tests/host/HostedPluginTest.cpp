@@ -272,6 +272,11 @@ TEST_F (HostedPluginView, ParametersTheClientAdds)
     EXPECT_EQ (bypass, 1);
     EXPECT_EQ (controllers, 16 * 130); // 16 channels of 128 controllers, aftertouch and pitch bend
     EXPECT_EQ (other, 0); // in particular no program parameter for a single program
+    auto* hostBypass = plugin->getInstance().getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass->getName (1024), "Bypass");
+    EXPECT_EQ (hostBypass->getParameterIndex(), ours);
+    EXPECT_EQ (hostBypass->getDefaultValue(), 0.0f);
     EXPECT_NE (plugin->findParameterByName ("MIDI CC 0|1"), nullptr);
     EXPECT_NE (plugin->findParameterByName ("MIDI CC 15|129"), nullptr);
 }
