@@ -339,6 +339,20 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
     EXPECT_EQ (instance.getBusesLayout().getMainOutputChannelSet(), Set::stereo());
 }
 
+TEST_F (HostedPluginView, HostSideParameterChanges)
+{
+    auto& cutoff = parameter ("cutoff");
+    const float before = cutoff.getValue();
+    ASSERT_TRUE (plugin->setParameterFromText ("cutoff", "2.5 kHz"));
+    EXPECT_EQ (cutoff.getCurrentValueAsText().toStdString(), "2.50 kHz");
+    ASSERT_TRUE (plugin->setParameter ("cutoff", 2.0f));
+    EXPECT_EQ (cutoff.getValue(), 1.0f);
+    EXPECT_EQ (cutoff.getCurrentValueAsText().toStdString(), "12.00 kHz");
+    EXPECT_FALSE (plugin->setParameter ("noSuchParameter", 0.5f));
+    EXPECT_FALSE (plugin->setParameterFromText ("noSuchParameter", "1"));
+    cutoff.setValueNotifyingHost (before);
+}
+
 TEST_F (HostedPluginView, PreparesAndRendersMonoAndStereo)
 {
     for (int channels : { 2, 1 })
