@@ -4,13 +4,11 @@
 #include "tests/host/BuiltBundle.h"
 #include "tests/support/ParameterExpectations.h"
 
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivstunits.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -281,29 +279,13 @@ TEST_F (HostedPluginView, ParametersTheClientAdds)
     EXPECT_NE (plugin->findParameterByName ("MIDI CC 15|129"), nullptr);
 }
 
+// The framework's host lists programs only through a program-change parameter,
+// which the client adds only for two or more programs; the program list itself
+// is what conformance checks read.
 TEST_F (HostedPluginView, OneProgramNamedDefault)
 {
-    struct ComponentFinder : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } finder;
-    plugin->getInstance().getExtensions (finder);
-    ASSERT_NE (finder.component, nullptr);
-
-    Steinberg::Vst::IUnitInfo* units = nullptr;
-    ASSERT_EQ (
-        finder.component->queryInterface (INLINE_UID_OF (Steinberg::Vst::IUnitInfo), reinterpret_cast<void**> (&units)),
-        Steinberg::kResultOk);
-    ASSERT_EQ (units->getProgramListCount(), 1);
-    Steinberg::Vst::ProgramListInfo list {};
-    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
-    EXPECT_EQ (list.programCount, 1);
-    Steinberg::Vst::String128 name {};
-    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
-        "Default");
-    units->release();
+    EXPECT_EQ (plugin->getVst3ProgramNames(), juce::StringArray { "Default" });
+    EXPECT_EQ (plugin->getInstance().getNumPrograms(), 0);
 }
 
 TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
