@@ -23,7 +23,7 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes;
     for (int n = 0; n < numNotes; ++n)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), 0);
+        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8)100), 0);
     processor.processBlock (buffer, notes);
 
     // past the attack, so every voice runs its steady state
@@ -37,10 +37,10 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["core_share"] =
-        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices"] = (double) processor.activeVoiceCount.load();
+    const double audioSeconds = (double)state.iterations () * blockSize / sampleRate;
+    state.counters["core_share"]
+        = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["voices"] = (double)processor.activeVoiceCount.load ();
 }
 
 void ProcessorWorstCase (benchmark::State& state)
