@@ -13,7 +13,7 @@ juce::String hexOf (const Steinberg::TUID id)
 {
     juce::String text;
     for (int i = 0; i < 16; ++i)
-        text << juce::String::toHexString (static_cast<juce::uint8> (id[i])).paddedLeft ('0', 2).toUpperCase ()
+        text << juce::String::toHexString (static_cast<juce::uint8> (id[i])).paddedLeft ('0', 2).toUpperCase()
              << (i == 7 ? "  " : (i < 15 ? " " : ""));
     return text;
 }
@@ -27,16 +27,16 @@ bool printFactory (const juce::File& bundle)
 {
     Vst3Module module;
     std::string error;
-    if (!module.open (bundle.getFullPathName ().toStdString (), error))
+    if (! module.open (bundle.getFullPathName().toStdString(), error))
     {
         std::cerr << error << "\n";
         return false;
     }
 
-    auto* factory = module.getFactory ();
+    auto* factory = module.getFactory();
     Steinberg::PFactoryInfo info {};
     factory->getFactoryInfo (&info);
-    std::cout << "Module  " << Vst3Module::sharedObjectOf (bundle.getFullPathName ().toStdString ()) << "\n\n"
+    std::cout << "Module  " << Vst3Module::sharedObjectOf (bundle.getFullPathName().toStdString()) << "\n\n"
               << "Factory\n"
               << "  vendor   " << info.vendor << "\n"
               << "  url      " << info.url << "\n"
@@ -48,7 +48,7 @@ bool printFactory (const juce::File& bundle)
     Steinberg::IPluginFactory3* factory3 = nullptr;
     factory->queryInterface (INLINE_UID_OF (Steinberg::IPluginFactory3), reinterpret_cast<void**> (&factory3));
 
-    const auto count = factory->countClasses ();
+    const auto count = factory->countClasses();
     std::cout << "Classes (" << count << ")\n";
     for (Steinberg::int32 i = 0; i < count; ++i)
     {
@@ -72,9 +72,9 @@ bool printFactory (const juce::File& bundle)
     std::cout << "\n";
 
     if (factory3 != nullptr)
-        factory3->release ();
+        factory3->release();
     if (factory2 != nullptr)
-        factory2->release ();
+        factory2->release();
     return true;
 }
 
@@ -88,23 +88,23 @@ bool printHostView (const juce::File& bundle)
         return false;
     }
 
-    const auto& d = plugin->getDescription ();
-    auto& instance = plugin->getInstance ();
+    const auto& d = plugin->getDescription();
+    auto& instance = plugin->getInstance();
     std::cout << "Host view\n"
               << "  name          " << d.name << "\n"
               << "  manufacturer  " << d.manufacturerName << "\n"
               << "  version       " << d.version << "\n"
               << "  category      " << d.category << "\n"
               << "  instrument    " << (d.isInstrument ? "yes" : "no") << "\n"
-              << "  MIDI in       " << (instance.acceptsMidi () ? "yes" : "no") << "\n"
-              << "  outputs       " << instance.getTotalNumOutputChannels () << " channels\n"
-              << "  tail          " << instance.getTailLengthSeconds () << " s\n"
-              << "  programs      " << instance.getNumPrograms ();
-    for (int i = 0; i < instance.getNumPrograms (); ++i)
-        std::cout << (i == 0 ? " (" : ", ") << "\"" << instance.getProgramName (i) << "\"";
-    std::cout << (instance.getNumPrograms () > 0 ? ")\n\n" : "\n\n");
+              << "  MIDI in       " << (instance.acceptsMidi() ? "yes" : "no") << "\n"
+              << "  outputs       " << instance.getTotalNumOutputChannels() << " channels\n"
+              << "  tail          " << instance.getTailLengthSeconds() << " s\n"
+              << "  programs     ";
+    for (const auto& program : plugin->getVst3ProgramNames())
+        std::cout << " \"" << program << "\"";
+    std::cout << "\n\n";
 
-    const auto& parameters = plugin->getParameters ();
+    const auto& parameters = plugin->getParameters();
     int added = 0;
     std::cout << "Parameters (name, default, default text)\n";
     for (auto* p : parameters)
@@ -116,8 +116,8 @@ bool printHostView (const juce::File& bundle)
             continue;
         }
         char line[256];
-        std::snprintf (line, sizeof (line), "  %3d  %-14s %8.5f  %s", p->getParameterIndex (), name.toRawUTF8 (),
-            static_cast<double> (p->getDefaultValue ()), p->getText (p->getDefaultValue (), 128).toRawUTF8 ());
+        std::snprintf (line, sizeof (line), "  %3d  %-14s %8.5f  %s", p->getParameterIndex(), name.toRawUTF8(),
+            static_cast<double> (p->getDefaultValue()), p->getText (p->getDefaultValue(), 128).toRawUTF8());
         std::cout << line << "\n";
     }
     std::cout << "  and " << added << " parameters the framework's client adds (bypass, MIDI controllers)\n";
@@ -133,8 +133,8 @@ int main (int argc, char** argv)
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceLibrary;
-    const auto bundle = juce::File::getCurrentWorkingDirectory ().getChildFile (juce::String::fromUTF8 (argv[1]));
-    if (!printFactory (bundle))
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    if (! printFactory (bundle))
         return 1;
     return printHostView (bundle) ? 0 : 1;
 }

@@ -7,5 +7,5 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceLibrary;
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS ();
+    return RUN_ALL_TESTS();
 }

@@ -20,7 +20,7 @@ using Set = juce::AudioChannelSet;
 
 const ParameterExpectations::Parameter& expectationFor (const std::string& id)
 {
-    for (const auto& e : ParameterExpectations::parameters ())
+    for (const auto& e : ParameterExpectations::parameters())
         if (id == e.id)
             return e;
     throw std::runtime_error ("no parameter " + id);
@@ -69,20 +69,20 @@ Bracket bracketOf (const juce::NormalisableRange<float>& range, float plain)
 class HostedPluginView : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite ()
+    static void SetUpTestSuite()
     {
         juce::String error;
-        plugin = HostedPlugin::load (builtBundle (), error).release ();
+        plugin = HostedPlugin::load (builtBundle(), error).release();
         ASSERT_NE (plugin, nullptr) << error;
     }
 
-    static void TearDownTestSuite ()
+    static void TearDownTestSuite()
     {
         delete plugin;
         plugin = nullptr;
     }
 
-    void SetUp () override { ASSERT_NE (plugin, nullptr); }
+    void SetUp() override { ASSERT_NE (plugin, nullptr); }
 
     static juce::AudioProcessorParameter& parameter (const std::string& id)
     {
@@ -100,7 +100,7 @@ HostedPlugin* HostedPluginView::plugin = nullptr;
 
 TEST_F (HostedPluginView, Description)
 {
-    const auto& d = plugin->getDescription ();
+    const auto& d = plugin->getDescription();
     EXPECT_EQ (d.name, "Kelvo Trance Synth");
     EXPECT_EQ (d.descriptiveName, "Kelvo Trance Synth");
     EXPECT_EQ (d.manufacturerName, "Zuno Q7");
@@ -111,52 +111,52 @@ TEST_F (HostedPluginView, Description)
     EXPECT_EQ (d.numInputChannels, 0);
     EXPECT_EQ (d.numOutputChannels, 2);
 
-    auto& instance = plugin->getInstance ();
-    EXPECT_TRUE (instance.acceptsMidi ());
-    EXPECT_FALSE (instance.producesMidi ());
-    EXPECT_DOUBLE_EQ (instance.getTailLengthSeconds (), 8.0);
+    auto& instance = plugin->getInstance();
+    EXPECT_TRUE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+    EXPECT_DOUBLE_EQ (instance.getTailLengthSeconds(), 8.0);
     EXPECT_EQ (instance.getBusCount (true), 0);
     ASSERT_EQ (instance.getBusCount (false), 1);
-    EXPECT_EQ (instance.getBus (false, 0)->getName (), "Output");
-    EXPECT_EQ (instance.getBus (false, 0)->getCurrentLayout (), Set::stereo ());
+    EXPECT_EQ (instance.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance.getBus (false, 0)->getCurrentLayout(), Set::stereo());
 }
 
 TEST_F (HostedPluginView, ParametersInHostOrderWithNamesDefaultsAndTexts)
 {
-    const auto& expected = ParameterExpectations::parameters ();
-    const auto& params = plugin->getParameters ();
-    ASSERT_GE (params.size (), static_cast<int> (expected.size ()));
+    const auto& expected = ParameterExpectations::parameters();
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), static_cast<int> (expected.size()));
 
-    for (size_t i = 0; i < expected.size (); ++i)
+    for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& e = expected[i];
         SCOPED_TRACE (std::to_string (i) + " " + e.id);
         auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[static_cast<int> (i)]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID (), HostedPlugin::vst3ParameterIdFor (e.id));
+        EXPECT_EQ (p->getParameterID(), HostedPlugin::vst3ParameterIdFor (e.id));
         EXPECT_EQ (p->getName (1024), e.name);
-        EXPECT_EQ (p->getLabel (), "");
-        EXPECT_TRUE (p->isAutomatable ());
-        EXPECT_EQ (p->getText (p->getDefaultValue (), 1024).toStdString (), e.defaultText);
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024).toStdString(), e.defaultText);
 
         switch (e.kind)
         {
             case Kind::floating:
             case Kind::integer:
-                EXPECT_NEAR (p->getDefaultValue (), rangeOf (e).convertTo0to1 (e.defaultValue), 1.0e-6f);
+                EXPECT_NEAR (p->getDefaultValue(), rangeOf (e).convertTo0to1 (e.defaultValue), 1.0e-6f);
                 break;
             case Kind::choice:
-                EXPECT_EQ (p->getNumSteps (), static_cast<int> (e.choices.size ()));
+                EXPECT_EQ (p->getNumSteps(), static_cast<int> (e.choices.size()));
                 EXPECT_NEAR (
-                    p->getDefaultValue (), e.defaultValue / static_cast<float> (e.choices.size () - 1), 1.0e-6f);
-                for (size_t k = 0; k < e.choices.size (); ++k)
-                    EXPECT_EQ (p->getText (static_cast<float> (k) / static_cast<float> (e.choices.size () - 1), 1024)
-                                   .toStdString (),
+                    p->getDefaultValue(), e.defaultValue / static_cast<float> (e.choices.size() - 1), 1.0e-6f);
+                for (size_t k = 0; k < e.choices.size(); ++k)
+                    EXPECT_EQ (p->getText (static_cast<float> (k) / static_cast<float> (e.choices.size() - 1), 1024)
+                                   .toStdString(),
                         e.choices[k]);
                 break;
             case Kind::boolean:
-                EXPECT_EQ (p->getNumSteps (), 2);
-                EXPECT_EQ (p->getDefaultValue (), e.defaultValue);
+                EXPECT_EQ (p->getNumSteps(), 2);
+                EXPECT_EQ (p->getDefaultValue(), e.defaultValue);
                 break;
         }
     }
@@ -177,12 +177,12 @@ TEST_F (HostedPluginView, ParameterIdsAreStable)
         { "gateOn", "894455818", 23 },
         { "gain", "3165055", 40 },
     };
-    const auto& params = plugin->getParameters ();
+    const auto& params = plugin->getParameters();
     for (const auto& c : cases)
     {
         auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[c.index]);
         ASSERT_NE (p, nullptr) << c.id;
-        EXPECT_EQ (p->getParameterID (), c.vst3Id) << c.id;
+        EXPECT_EQ (p->getParameterID(), c.vst3Id) << c.id;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F (HostedPluginView, ValueTextsThroughThePlugin)
         { "gain", { "gain" } },
     };
 
-    for (const auto& c : ParameterExpectations::valueToTextCases ())
+    for (const auto& c : ParameterExpectations::valueToTextCases())
     {
         SCOPED_TRACE (std::string (c.format) + " " + std::to_string (c.value));
         std::string nearestId;
@@ -209,7 +209,7 @@ TEST_F (HostedPluginView, ValueTextsThroughThePlugin)
             if (c.value < range.start || c.value > range.end)
                 continue;
             const auto b = bracketOf (range, c.value);
-            if (nearestId.empty () || b.exact)
+            if (nearestId.empty() || b.exact)
             {
                 nearestId = id;
                 nearest = b;
@@ -217,12 +217,12 @@ TEST_F (HostedPluginView, ValueTextsThroughThePlugin)
             if (b.exact)
                 break;
         }
-        ASSERT_FALSE (nearestId.empty ());
+        ASSERT_FALSE (nearestId.empty());
 
         auto& p = parameter (nearestId);
         if (nearest.exact)
         {
-            EXPECT_EQ (p.getText (nearest.below, 1024).toStdString (), c.text) << "through " << nearestId;
+            EXPECT_EQ (p.getText (nearest.below, 1024).toStdString(), c.text) << "through " << nearestId;
         }
         else
         {
@@ -243,7 +243,7 @@ TEST_F (HostedPluginView, TypedTextThroughThePlugin)
         { "gain", "gain" },
     };
 
-    for (const auto& c : ParameterExpectations::textToValueCases ())
+    for (const auto& c : ParameterExpectations::textToValueCases())
     {
         SCOPED_TRACE (std::string (c.format) + " \"" + c.text + "\"");
         const auto& id = parameterOfFormat.at (c.format);
@@ -255,11 +255,11 @@ TEST_F (HostedPluginView, TypedTextThroughThePlugin)
 
 TEST_F (HostedPluginView, ParametersTheClientAdds)
 {
-    const auto& params = plugin->getParameters ();
-    const int ours = static_cast<int> (ParameterExpectations::parameters ().size ());
+    const auto& params = plugin->getParameters();
+    const int ours = static_cast<int> (ParameterExpectations::parameters().size());
 
     int bypass = 0, controllers = 0, other = 0;
-    for (int i = ours; i < params.size (); ++i)
+    for (int i = ours; i < params.size(); ++i)
     {
         const auto name = params[i]->getName (1024);
         if (name == "Bypass")
@@ -280,17 +280,17 @@ TEST_F (HostedPluginView, OneProgramNamedDefault)
 {
     struct ComponentFinder : juce::ExtensionsVisitor
     {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr (); }
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
         Steinberg::Vst::IComponent* component = nullptr;
     } finder;
-    plugin->getInstance ().getExtensions (finder);
+    plugin->getInstance().getExtensions (finder);
     ASSERT_NE (finder.component, nullptr);
 
     Steinberg::Vst::IUnitInfo* units = nullptr;
     ASSERT_EQ (
         finder.component->queryInterface (INLINE_UID_OF (Steinberg::Vst::IUnitInfo), reinterpret_cast<void**> (&units)),
         Steinberg::kResultOk);
-    ASSERT_EQ (units->getProgramListCount (), 1);
+    ASSERT_EQ (units->getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
     ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
     EXPECT_EQ (list.programCount, 1);
@@ -298,7 +298,7 @@ TEST_F (HostedPluginView, OneProgramNamedDefault)
     ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
     EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
         "Default");
-    units->release ();
+    units->release();
 }
 
 TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
@@ -310,14 +310,14 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
         bool accepted;
     };
     const Case cases[] = {
-        { "stereo", Set::stereo (), true },
-        { "mono", Set::mono (), true },
-        { "5.1", Set::create5point1 (), false },
-        { "7.1", Set::create7point1 (), false },
-        { "quadraphonic", Set::quadraphonic (), false },
-        { "LCR", Set::createLCR (), false },
+        { "stereo", Set::stereo(), true },
+        { "mono", Set::mono(), true },
+        { "5.1", Set::create5point1(), false },
+        { "7.1", Set::create7point1(), false },
+        { "quadraphonic", Set::quadraphonic(), false },
+        { "LCR", Set::createLCR(), false },
     };
-    auto& instance = plugin->getInstance ();
+    auto& instance = plugin->getInstance();
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
@@ -328,7 +328,7 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
     // A host can always leave the bus count alone, never remove the output bus.
     juce::AudioProcessor::BusesLayout noOutput;
     EXPECT_FALSE (instance.checkBusesLayoutSupported (noOutput));
-    EXPECT_EQ (instance.getBusesLayout ().getMainOutputChannelSet (), Set::stereo ());
+    EXPECT_EQ (instance.getBusesLayout().getMainOutputChannelSet(), Set::stereo());
 }
 
 TEST_F (HostedPluginView, PreparesAndRendersMonoAndStereo)
@@ -337,19 +337,19 @@ TEST_F (HostedPluginView, PreparesAndRendersMonoAndStereo)
     {
         SCOPED_TRACE (channels);
         ASSERT_TRUE (plugin->prepare (44100.0, 256, channels));
-        EXPECT_EQ (plugin->getInstance ().getTotalNumOutputChannels (), channels);
+        EXPECT_EQ (plugin->getInstance().getTotalNumOutputChannels(), channels);
 
         juce::MidiBuffer phrase;
         phrase.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
         phrase.addEvent (juce::MidiMessage::noteOff (1, 60), 700);
         const auto audio = plugin->render (phrase, 1000, 256);
-        EXPECT_EQ (audio.getNumChannels (), channels);
-        EXPECT_EQ (audio.getNumSamples (), 1000);
-        for (int c = 0; c < audio.getNumChannels (); ++c)
-            for (int i = 0; i < audio.getNumSamples (); ++i)
+        EXPECT_EQ (audio.getNumChannels(), channels);
+        EXPECT_EQ (audio.getNumSamples(), 1000);
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (audio.getSample (c, i)));
-        plugin->release ();
+        plugin->release();
     }
     EXPECT_TRUE (plugin->prepare (48000.0, 512, 2));
-    plugin->release ();
+    plugin->release();
 }

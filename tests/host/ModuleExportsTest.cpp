@@ -22,7 +22,7 @@ using Bytes = std::array<unsigned char, 16>;
 Bytes bytesOf (const TUID id)
 {
     Bytes b {};
-    std::memcpy (b.data (), id, 16);
+    std::memcpy (b.data(), id, 16);
     return b;
 }
 
@@ -73,11 +73,11 @@ const ExpectedClass expectedClasses[] = {
 class ModuleExports : public ::testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE (module.open (builtBundle ().getFullPathName ().toStdString (), error)) << error;
-        factory = module.getFactory ();
+        ASSERT_TRUE (module.open (builtBundle().getFullPathName().toStdString(), error)) << error;
+        factory = module.getFactory();
     }
 
     template <typename Interface> Interface* factoryAs (const TUID iid)
@@ -122,7 +122,7 @@ TEST_F (ModuleExports, ClassIdsAreBuiltFromTheirFourWords)
 
 TEST_F (ModuleExports, ClassRecordsInAllThreeForms)
 {
-    ASSERT_EQ (factory->countClasses (), 2);
+    ASSERT_EQ (factory->countClasses(), 2);
     auto* factory2 = factoryAs<IPluginFactory2> (INLINE_UID_OF (IPluginFactory2));
     auto* factory3 = factoryAs<IPluginFactory3> (INLINE_UID_OF (IPluginFactory3));
     ASSERT_NE (factory2, nullptr);
@@ -166,14 +166,14 @@ TEST_F (ModuleExports, ClassRecordsInAllThreeForms)
         EXPECT_EQ (fromUtf16 (wide.sdkVersion), "VST 3.8.0");
     }
 
-    factory3->release ();
-    factory2->release ();
+    factory3->release();
+    factory2->release();
 }
 
 TEST_F (ModuleExports, ComponentIdCreatesAComponentOwningTheProcessor)
 {
     TUID cid;
-    std::memcpy (cid, componentId.data (), 16);
+    std::memcpy (cid, componentId.data(), 16);
     Vst::IComponent* component = nullptr;
     ASSERT_EQ (factory->createInstance (cid, INLINE_UID_OF (Vst::IComponent), reinterpret_cast<void**> (&component)),
         kResultOk);
@@ -187,27 +187,27 @@ TEST_F (ModuleExports, ComponentIdCreatesAComponentOwningTheProcessor)
     Vst::IUnitInfo* units = nullptr;
     ASSERT_EQ (
         component->queryInterface (INLINE_UID_OF (Vst::IUnitInfo), reinterpret_cast<void**> (&units)), kResultOk);
-    ASSERT_EQ (units->getProgramListCount (), 1);
+    ASSERT_EQ (units->getProgramListCount(), 1);
     Vst::ProgramListInfo list {};
     ASSERT_EQ (units->getProgramListInfo (0, list), kResultTrue);
     EXPECT_EQ (list.programCount, 1);
     Vst::String128 name {};
     ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultTrue);
     EXPECT_EQ (fromUtf16 (name), "Default");
-    units->release ();
+    units->release();
 
     Vst::IEditController* notAController = nullptr;
     EXPECT_NE (
         component->queryInterface (INLINE_UID_OF (Vst::IEditController), reinterpret_cast<void**> (&notAController)),
         kResultOk);
     EXPECT_EQ (notAController, nullptr);
-    component->release ();
+    component->release();
 }
 
 TEST_F (ModuleExports, ControllerIdCreatesAController)
 {
     TUID cid;
-    std::memcpy (cid, controllerId.data (), 16);
+    std::memcpy (cid, controllerId.data(), 16);
     Vst::IEditController* controller = nullptr;
     ASSERT_EQ (
         factory->createInstance (cid, INLINE_UID_OF (Vst::IEditController), reinterpret_cast<void**> (&controller)),
@@ -218,7 +218,7 @@ TEST_F (ModuleExports, ControllerIdCreatesAController)
     EXPECT_NE (controller->queryInterface (INLINE_UID_OF (Vst::IComponent), reinterpret_cast<void**> (&notAComponent)),
         kResultOk);
     EXPECT_EQ (notAComponent, nullptr);
-    controller->release ();
+    controller->release();
 }
 
 TEST_F (ModuleExports, OtherIdsCreateNothing)
@@ -232,7 +232,7 @@ TEST_F (ModuleExports, OtherIdsCreateNothing)
     for (const auto& other : others)
     {
         TUID cid;
-        std::memcpy (cid, other.data (), 16);
+        std::memcpy (cid, other.data(), 16);
         void* object = reinterpret_cast<void*> (0x1);
         EXPECT_NE (factory->createInstance (cid, INLINE_UID_OF (Vst::IComponent), &object), kResultOk);
         EXPECT_EQ (object, nullptr);
@@ -244,14 +244,14 @@ TEST_F (ModuleExports, OtherIdsCreateNothing)
 // every caller owns exactly one reference and must release it.
 TEST_F (ModuleExports, EachGetPluginFactoryCallOwnsOneReference)
 {
-    const uint32 before = factory->addRef ();
-    factory->release ();
+    const uint32 before = factory->addRef();
+    factory->release();
 
-    IPluginFactory* again = module.callGetPluginFactory ();
+    IPluginFactory* again = module.callGetPluginFactory();
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again, factory);
-    EXPECT_EQ (again->addRef (), before + 1);
-    EXPECT_EQ (again->release (), before);
-    EXPECT_EQ (again->release (), before - 1);
-    EXPECT_EQ (factory->countClasses (), 2);
+    EXPECT_EQ (again->addRef(), before + 1);
+    EXPECT_EQ (again->release(), before);
+    EXPECT_EQ (again->release(), before - 1);
+    EXPECT_EQ (factory->countClasses(), 2);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition () const
+juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition() const
 {
     PositionInfo info;
     info.setBpm (tempo);
@@ -16,9 +16,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition () c
 
 void HostPlayHead::advance (int numSamples, double sampleRate)
 {
-    if (!playing || numSamples <= 0 || sampleRate <= 0.0)
+    if (! playing || numSamples <= 0 || sampleRate <= 0.0)
         return;
     timeInSamples += numSamples;
-    if (tempo.hasValue ())
+    if (tempo.hasValue())
         ppq += static_cast<double> (numSamples) / sampleRate * (*tempo / 60.0);
 }

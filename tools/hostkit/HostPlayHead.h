@@ -7,10 +7,10 @@
 class HostPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition () const override;
+    juce::Optional<PositionInfo> getPosition() const override;
 
     void setTempo (double beatsPerMinute) { tempo = beatsPerMinute; }
-    void clearTempo () { tempo = {}; }
+    void clearTempo() { tempo = {}; }
     void setPpqPosition (double quarterNotes) { ppq = quarterNotes; }
     void setPlaying (bool shouldPlay) { playing = shouldPlay; }
     void setTimeInSamples (juce::int64 samples) { timeInSamples = samples; }
@@ -18,10 +18,10 @@ public:
     // Moves the position on by one block at the given rate, only while playing.
     void advance (int numSamples, double sampleRate);
 
-    juce::Optional<double> getTempo () const { return tempo; }
-    double getPpqPosition () const { return ppq; }
-    bool isPlaying () const { return playing; }
-    juce::int64 getTimeInSamples () const { return timeInSamples; }
+    juce::Optional<double> getTempo() const { return tempo; }
+    double getPpqPosition() const { return ppq; }
+    bool isPlaying() const { return playing; }
+    juce::int64 getTimeInSamples() const { return timeInSamples; }
 
 private:
     juce::Optional<double> tempo { 120.0 };

@@ -15,18 +15,18 @@ class HostedPlugin
 public:
     // Loads the first class of the bundle; nullptr and error filled on failure.
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, juce::String& error);
-    ~HostedPlugin ();
+    ~HostedPlugin();
 
-    const juce::PluginDescription& getDescription () const noexcept { return description; }
-    juce::AudioPluginInstance& getInstance () noexcept { return *instance; }
-    HostPlayHead& getPlayHead () noexcept { return playHead; }
+    const juce::PluginDescription& getDescription() const noexcept { return description; }
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
+    HostPlayHead& getPlayHead() noexcept { return playHead; }
 
     // Sets a main output of the given channel count (1 or 2) and prepares.
     // Returns false when the plug-in refuses that layout.
     bool prepare (double sampleRate, int maximumBlockSize, int outputChannels = 2);
-    void release ();
-    double getSampleRate () const noexcept { return sampleRate; }
-    int getMaximumBlockSize () const noexcept { return maximumBlockSize; }
+    void release();
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
     // One block; the buffer must not exceed the prepared size. Advances the play head.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -35,10 +35,14 @@ public:
     // size), handing each block the events whose sample position falls in it.
     juce::AudioBuffer<float> render (const juce::MidiBuffer& events, int numSamples, int blockSize);
 
-    juce::MemoryBlock getState ();
+    // The program list the module publishes (VST3 unit info), which the
+    // framework's host reads only through a program-change parameter.
+    juce::StringArray getVst3ProgramNames();
+
+    juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
-    const juce::Array<juce::AudioProcessorParameter*>& getParameters () const;
+    const juce::Array<juce::AudioProcessorParameter*>& getParameters() const;
     // By the plug-in's own string id ("cutoff"); nullptr when there is none.
     juce::AudioProcessorParameter* findParameter (const juce::String& stringId) const;
     juce::AudioProcessorParameter* findParameterByName (const juce::String& name) const;
@@ -49,7 +53,7 @@ public:
     static juce::String vst3ParameterIdFor (const juce::String& stringId);
 
 private:
-    HostedPlugin () = default;
+    HostedPlugin() = default;
 
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;

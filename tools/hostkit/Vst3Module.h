@@ -13,19 +13,19 @@ public:
     // Opens <bundle>/Contents/x86_64-linux/<bundle name without .vst3>.so.
     // Returns false and fills error on failure; the object then holds nothing.
     bool open (const std::string& bundlePath, std::string& error);
-    ~Vst3Module ();
+    ~Vst3Module();
 
-    Vst3Module () = default;
+    Vst3Module() = default;
     Vst3Module (const Vst3Module&) = delete;
     Vst3Module& operator= (const Vst3Module&) = delete;
 
-    bool isOpen () const noexcept { return handle != nullptr; }
+    bool isOpen() const noexcept { return handle != nullptr; }
 
     // The factory from the first GetPluginFactory call; the module keeps that reference.
-    Steinberg::IPluginFactory* getFactory () const noexcept { return factory; }
+    Steinberg::IPluginFactory* getFactory() const noexcept { return factory; }
 
     // Calls GetPluginFactory once more; the caller owns the returned reference.
-    Steinberg::IPluginFactory* callGetPluginFactory () const;
+    Steinberg::IPluginFactory* callGetPluginFactory() const;
 
     // Resolves an exported symbol of the module, nullptr when absent.
     void* findExport (const char* name) const;
@@ -33,7 +33,7 @@ public:
     static std::string sharedObjectOf (const std::string& bundlePath);
 
 private:
-    void close ();
+    void close();
 
     void* handle = nullptr;
     bool entered = false;
