@@ -21,24 +21,27 @@ constexpr int benchBlock = 256;
 class BenchParameterHost : public juce::AudioProcessor
 {
 public:
-    BenchParameterHost() : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout()) {}
+    BenchParameterHost ()
+        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
+    {
+    }
 
-    const juce::String getName() const override { return "BenchParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    const juce::String getName () const override { return "BenchParameterHost"; }
+    void prepareToPlay (double, int) override { }
+    void releaseResources () override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    bool hasEditor () const override { return false; }
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
 
     juce::AudioProcessorValueTreeState state;
 };
@@ -53,7 +56,7 @@ struct BenchSynth
             voices.push_back (v);
             synth.addVoice (v);
         }
-        synth.addSound (new SuperSawSound());
+        synth.addSound (new SuperSawSound ());
         synth.setNoteStealingEnabled (true);
         synth.setCurrentPlaybackSampleRate (benchRate);
         for (auto* v : voices)
@@ -68,7 +71,7 @@ struct BenchSynth
         lfo.resize (benchBlock);
         for (int i = 0; i < benchBlock; ++i)
             lfo[static_cast<size_t> (i)] = std::sin (0.01f * static_cast<float> (i));
-        lfoView = { lfo.data(), benchBlock };
+        lfoView = { lfo.data (), benchBlock };
 
         for (int i = 0; i < numVoices; ++i)
             synth.noteOn (1, 40 + 3 * i, 0.9f);
@@ -87,8 +90,8 @@ struct BenchSynth
 
 void addCounters (benchmark::State& state, double samples)
 {
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"]
+        = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
 }
 
@@ -96,9 +99,9 @@ void addCounters (benchmark::State& state, double samples)
 void oneVoicePerSample (benchmark::State& state)
 {
     BenchSynth rig (1);
-    auto& voice = *rig.voices.front();
+    auto& voice = *rig.voices.front ();
     juce::AudioBuffer<float> buffer (2, benchBlock);
-    buffer.clear();
+    buffer.clear ();
     int position = 0;
     for (auto _ : state)
     {
@@ -106,7 +109,7 @@ void oneVoicePerSample (benchmark::State& state)
         position = (position + 1) % benchBlock;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations()));
+    addCounters (state, static_cast<double> (state.iterations ()));
 }
 BENCHMARK (oneVoicePerSample);
 
@@ -114,15 +117,15 @@ BENCHMARK (oneVoicePerSample);
 void oneVoiceBlocks (benchmark::State& state)
 {
     BenchSynth rig (1);
-    auto& voice = *rig.voices.front();
+    auto& voice = *rig.voices.front ();
     juce::AudioBuffer<float> buffer (2, benchBlock);
     for (auto _ : state)
     {
-        buffer.clear();
+        buffer.clear ();
         voice.renderNextBlock (buffer, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations()) * benchBlock);
+    addCounters (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
 BENCHMARK (oneVoiceBlocks);
 
@@ -134,11 +137,11 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        buffer.clear();
+        buffer.clear ();
         rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations()) * benchBlock);
+    addCounters (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
 BENCHMARK (sixteenVoicesInSynthesiser);
 } // namespace

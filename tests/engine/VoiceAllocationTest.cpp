@@ -37,28 +37,46 @@ void* allocateOrThrow (std::size_t size, std::size_t alignment)
 {
     if (auto* p = allocate (size, alignment))
         return p;
-    throw std::bad_alloc();
+    throw std::bad_alloc ();
 }
 
 constexpr std::size_t plain = alignof (std::max_align_t);
 
 struct Armed
 {
-    Armed()
+    Armed ()
     {
         heapCalls = 0;
         armed = true;
     }
-    ~Armed() { armed = false; }
+    ~Armed () { armed = false; }
 };
 } // namespace
 
-void* operator new (std::size_t size) { return allocateOrThrow (size, plain); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size, plain); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, plain); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, plain); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, static_cast<std::size_t> (a)); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size, plain);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size, plain);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate (size, plain);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate (size, plain);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateOrThrow (size, static_cast<std::size_t> (a));
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateOrThrow (size, static_cast<std::size_t> (a));
+}
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return allocate (size, static_cast<std::size_t> (a));
@@ -67,16 +85,46 @@ void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t
 {
     return allocate (size, static_cast<std::size_t> (a));
 }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 
 TEST (VoiceAllocationTest, CountingIsLiveWhenArmed)
 {
@@ -86,7 +134,7 @@ TEST (VoiceAllocationTest, CountingIsLiveWhenArmed)
         int* volatile p = new int (3);
         delete p;
     }
-    EXPECT_EQ (heapCalls.load(), 2);
+    EXPECT_EQ (heapCalls.load (), 2);
 }
 
 TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
@@ -103,7 +151,7 @@ TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
     std::vector<float> lfo (blockSize);
     for (int i = 0; i < blockSize; ++i)
         lfo[static_cast<size_t> (i)] = std::sin (0.05f * static_cast<float> (i));
-    rig.lfoView = { lfo.data(), blockSize };
+    rig.lfoView = { lfo.data (), blockSize };
 
     // Every block carries events: more notes than voices (stealing), note
     // offs with and without tail-off, the pitch wheel and the sustain pedal.
@@ -136,20 +184,20 @@ TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
             rig.voices[3]->forceFilterStateForTest (1.0e6f);
 
         auto& buffer = b % 5 == 4 ? mono : stereo;
-        buffer.clear();
+        buffer.clear ();
         {
             Armed scope;
             rig.synth.renderNextBlock (buffer, blocks[static_cast<size_t> (b)], 0, blockSize);
-            calls = heapCalls.load();
+            calls = heapCalls.load ();
         }
         ASSERT_EQ (calls, 0) << "block " << b;
 
         int active = 0;
         for (auto* v : rig.voices)
-            active += v->isVoiceActive() ? 1 : 0;
+            active += v->isVoiceActive () ? 1 : 0;
         mostActive = std::max (mostActive, active);
     }
     EXPECT_EQ (mostActive, 16); // the voices really played, all of them at once
-    EXPECT_GE (rig.counters.voiceResets.load(), 1);
+    EXPECT_GE (rig.counters.voiceResets.load (), 1);
     EXPECT_TRUE (measure::allFinite (stereo));
 }

@@ -13,24 +13,27 @@
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost() : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout()) {}
+    ParameterHost ()
+        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
+    {
+    }
 
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    const juce::String getName () const override { return "ParameterHost"; }
+    void prepareToPlay (double, int) override { }
+    void releaseResources () override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    bool hasEditor () const override { return false; }
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
 
     juce::AudioProcessorValueTreeState state;
 };
@@ -44,14 +47,14 @@ struct VoiceRig
     explicit VoiceRig (double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
         : sampleRate (rate)
     {
-        juce::Random::getSystemRandom() = juce::Random (seed);
+        juce::Random::getSystemRandom () = juce::Random (seed);
         for (int i = 0; i < numVoices; ++i)
         {
             auto* v = new SuperSawVoice (host.state, &lfoView, withCounters ? &counters : nullptr);
             voices.push_back (v);
             synth.addVoice (v);
         }
-        synth.addSound (new SuperSawSound());
+        synth.addSound (new SuperSawSound ());
         synth.setNoteStealingEnabled (true);
         synth.setCurrentPlaybackSampleRate (rate);
         for (auto* v : voices)
@@ -63,7 +66,7 @@ struct VoiceRig
         set ("sustain", 1.0f);
     }
 
-    SuperSawVoice& voice() { return *voices.front(); }
+    SuperSawVoice& voice () { return *voices.front (); }
 
     void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
 
@@ -82,7 +85,7 @@ struct VoiceRig
     juce::AudioBuffer<float> render (int n, int channels = 2, int blockSize = 256)
     {
         juce::AudioBuffer<float> buffer (channels, std::max (n, 1));
-        buffer.clear();
+        buffer.clear ();
         juce::MidiBuffer midi;
         for (int start = 0; start < n; start += blockSize)
             synth.renderNextBlock (buffer, midi, start, std::min (blockSize, n - start));
@@ -172,9 +175,9 @@ inline double rms (const float* x, int n)
 
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
+    for (int c = 0; c < b.getNumChannels (); ++c)
+        for (int i = 0; i < b.getNumSamples (); ++i)
+            if (!std::isfinite (b.getSample (c, i)))
                 return false;
     return true;
 }
@@ -182,8 +185,8 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 inline float peak (const juce::AudioBuffer<float>& b)
 {
     float p = 0.0f;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
+    for (int c = 0; c < b.getNumChannels (); ++c)
+        for (int i = 0; i < b.getNumSamples (); ++i)
             p = std::max (p, std::abs (b.getSample (c, i)));
     return p;
 }
