@@ -676,3 +676,72 @@ TEST (SuperSawVoiceTest, UnusableSampleRatesAreTakenAsOne)
         EXPECT_TRUE (measure::allFinite (b));
     }
 }
+
+// --- Cutoff modulation -------------------------------------------------------
+
+namespace
+{
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+juce::AudioBuffer<float> renderNote (int note, std::initializer_list<Setting> settings, float lfoValue = 0.0f)
+{
+    const std::vector<float> lfo (4800, lfoValue);
+    VoiceRig rig;
+    rig.lfoView = { lfo.data (), 4800 };
+    rig.set ("keytrack", 0.0f);
+    rig.set ("envAmount", 0.0f);
+    rig.set ("resonance", 0.5f);
+    rig.set ("fAttack", 0.0f);
+    rig.set ("fDecay", 0.0f);
+    rig.set ("fSustain", 1.0f);
+    for (auto s : settings)
+        rig.set (s.id, s.value);
+    rig.noteOn (note);
+    return rig.render (4800, 2, 4800);
+}
+} // namespace
+
+TEST (SuperSawVoiceTest, FilterEnvelopeOpensTheCutoffByUpToFourOctaves)
+{
+    // a held filter envelope at 1 times the amount gives exact powers of two
+    const auto full = renderNote (48, { { "cutoff", 250.0f }, { "envAmount", 1.0f } });
+    EXPECT_TRUE (sameAudio (full, renderNote (48, { { "cutoff", 4000.0f } })));
+    const auto half = renderNote (48, { { "cutoff", 250.0f }, { "envAmount", 0.5f } });
+    EXPECT_TRUE (sameAudio (half, renderNote (48, { { "cutoff", 1000.0f } })));
+    EXPECT_FALSE (sameAudio (half, renderNote (48, { { "cutoff", 250.0f } })));
+}
+
+TEST (SuperSawVoiceTest, LfoFilterMovesTheCutoffByOctaves)
+{
+    // depth 0.5 is one octave: an LFO held at +1 doubles the cutoff, at -1 halves it
+    const auto up = renderNote (48, { { "cutoff", 500.0f }, { "lfoFilter", 0.5f } }, 1.0f);
+    EXPECT_TRUE (sameAudio (up, renderNote (48, { { "cutoff", 1000.0f } }, 1.0f)));
+    const auto down = renderNote (48, { { "cutoff", 2000.0f }, { "lfoFilter", 0.5f } }, -1.0f);
+    EXPECT_TRUE (sameAudio (down, renderNote (48, { { "cutoff", 1000.0f } }, -1.0f)));
+}
+
+TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
+{
+    // an octave above middle C full tracking doubles the cutoff
+    auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0, level = 0.0;
+        for (int i = 0; i < a.getNumSamples (); ++i)
+        {
+            const double d = a.getSample (0, i) - b.getSample (0, i);
+            sum += d * d;
+            level += static_cast<double> (a.getSample (0, i)) * a.getSample (0, i);
+        }
+        return std::sqrt (sum / level);
+    };
+    const auto tracked = renderNote (72, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
+    EXPECT_LT (difference (tracked, renderNote (72, { { "cutoff", 1000.0f } })), 0.01);
+    EXPECT_GT (difference (tracked, renderNote (72, { { "cutoff", 500.0f } })), 0.1);
+
+    const auto atMiddleC = renderNote (60, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
+    EXPECT_LT (difference (atMiddleC, renderNote (60, { { "cutoff", 500.0f } })), 0.001);
+}
