@@ -1,7 +1,7 @@
 // Cost of the voice: one voice per sample, and sixteen voices inside the
 // framework's synthesiser the way the processor runs them (48 kHz, blocks of
-// 256). Counters: ns_per_sample (per output sample of the whole case) and
-// realtime_factor (seconds of audio rendered per second of one core).
+// 256). Counters: ns_per_sample (processor time per output sample of the
+// whole case) and realtime_factor (seconds of audio per second of one core).
 
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -88,12 +89,21 @@ struct BenchSynth
     std::vector<SuperSawVoice*> voices;
 };
 
-void addCounters (benchmark::State& state, double samples)
+// Processor time of the timed loop (one busy thread), so the counters print
+// as plain numbers and a loaded machine's preemption does not count.
+struct LoopClock
 {
-    state.counters["ns_per_sample"]
-        = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
-}
+    std::clock_t start = std::clock ();
+
+    void report (benchmark::State& state, double samples) const
+    {
+        const double seconds = static_cast<double> (std::clock () - start) / CLOCKS_PER_SEC;
+        if (samples <= 0.0 || seconds <= 0.0)
+            return;
+        state.counters["ns_per_sample"] = seconds * 1.0e9 / samples;
+        state.counters["realtime_factor"] = samples / benchRate / seconds;
+    }
+};
 
 // One voice, 13 saws, 24 dB, drive and noise on, one sample per render call.
 void oneVoicePerSample (benchmark::State& state)
@@ -103,13 +113,14 @@ void oneVoicePerSample (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, benchBlock);
     buffer.clear ();
     int position = 0;
+    const LoopClock clock;
     for (auto _ : state)
     {
         voice.renderNextBlock (buffer, position, 1);
         position = (position + 1) % benchBlock;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations ()));
+    clock.report (state, static_cast<double> (state.iterations ()));
 }
 BENCHMARK (oneVoicePerSample);
 
@@ -119,13 +130,14 @@ void oneVoiceBlocks (benchmark::State& state)
     BenchSynth rig (1);
     auto& voice = *rig.voices.front ();
     juce::AudioBuffer<float> buffer (2, benchBlock);
+    const LoopClock clock;
     for (auto _ : state)
     {
         buffer.clear ();
         voice.renderNextBlock (buffer, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations ()) * benchBlock);
+    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
 BENCHMARK (oneVoiceBlocks);
 
@@ -135,13 +147,14 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     BenchSynth rig (16);
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;
+    const LoopClock clock;
     for (auto _ : state)
     {
         buffer.clear ();
         rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    addCounters (state, static_cast<double> (state.iterations ()) * benchBlock);
+    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
 BENCHMARK (sixteenVoicesInSynthesiser);
 } // namespace
