@@ -745,3 +745,32 @@ TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
     const auto atMiddleC = renderNote (60, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
     EXPECT_LT (difference (atMiddleC, renderNote (60, { { "cutoff", 500.0f } })), 0.001);
 }
+
+TEST (SuperSawVoiceTest, RetriggerGlidesToTheNewVelocityInAboutThreeMilliseconds)
+{
+    VoiceRig softer, same;
+    for (auto* rig : { &softer, &same })
+    {
+        rig->noteOn (60, 1.0f);
+        rig->render (4800);
+    }
+    softer.noteOn (60, 0.5f); // the releasing voice is reused: not a fresh start
+    same.noteOn (60, 1.0f);
+
+    // everything but the velocity is shared, so the output ratio is the velocity
+    auto ratioAt = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        double ab = 0.0, bb = 0.0;
+        for (int i = from; i < to; ++i)
+        {
+            ab += static_cast<double> (a.getSample (0, i)) * b.getSample (0, i);
+            bb += static_cast<double> (b.getSample (0, i)) * b.getSample (0, i);
+        }
+        return ab / bb;
+    };
+    const auto a = softer.render (4800);
+    const auto b = same.render (4800);
+    EXPECT_GT (ratioAt (a, b, 0, 8), 0.95); // no jump
+    EXPECT_NEAR (ratioAt (a, b, 140, 148), 0.5 + 0.5 / std::exp (1.0), 0.02); // one time constant
+    EXPECT_NEAR (ratioAt (a, b, 2000, 4800), 0.5, 1.0e-4);
+}
