@@ -27,6 +27,16 @@ float clampFloat (float value, float low, float high) noexcept
     return value < low ? low : (high < value ? high : value);
 }
 
+// Adds the upper half of the first 2 x half lanes onto the lower half.
+template <int half> KELVO_ALWAYS_INLINE void foldLanes (float* left, float* right) noexcept
+{
+    for (int i = 0; i < half; ++i)
+    {
+        left[i] += left[i + half];
+        right[i] += right[i + half];
+    }
+}
+
 float bipolar (juce::Random& random) noexcept
 {
     return random.nextFloat () * 2.0f - 1.0f;
@@ -310,10 +320,9 @@ KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCo
         const float divisor = bandLimit ? dt : 1.0f;
         const float rising = phase / divisor;
         const float falling = (phase - 1.0f) / divisor;
-        const bool nearStart = bandLimit & (phase < dt);
-        const bool nearEnd = bandLimit & !(phase < dt) & (phase > 1.0f - dt);
-        const float correction = nearStart ? 2.0f * rising - rising * rising - 1.0f
-                                           : (nearEnd ? falling * falling + 2.0f * falling + 1.0f : 0.0f);
+        const float endCorrection = phase > 1.0f - dt ? falling * falling + 2.0f * falling + 1.0f : 0.0f;
+        const float blep = phase < dt ? 2.0f * rising - rising * rising - 1.0f : endCorrection;
+        const float correction = bandLimit ? blep : 0.0f;
         const float y = (2.0f * phase - 1.0f - correction) * gain;
 
         const float advanced = phase + dt;
@@ -324,14 +333,11 @@ KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCo
         outRight[i] = stopped ? 0.0f : y * right;
     }
 
-    for (int half = laneCount / 2; half > 0; half /= 2)
-    {
-        for (int i = 0; i < half; ++i)
-        {
-            outLeft[i] += outLeft[i + half];
-            outRight[i] += outRight[i + half];
-        }
-    }
+    static_assert (laneCount == 16, "the pairwise sum below folds 16 lanes");
+    foldLanes<8> (outLeft, outRight);
+    foldLanes<4> (outLeft, outRight);
+    foldLanes<2> (outLeft, outRight);
+    foldLanes<1> (outLeft, outRight);
 
     return { outLeft[0], outRight[0] };
 }
