@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks. The
-// counter "core_share" is the share of one core that real-time playback takes
-// (CPU seconds per second of audio).
+// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks.
+// "realtime_factor" is seconds of audio rendered per CPU second; "core_share" its
+// inverse, the share of one core that real-time playback takes.
 namespace
 {
 constexpr double sampleRate = 48000.0;
