@@ -520,3 +520,19 @@ TEST (MidiLearnManagerLifetime, DestructionEndsOpenGestures)
     cutoff->removeListener (&recorder);
     gain->removeListener (&recorder);
 }
+
+TEST_F (MidiLearnManagerTest, PedalAndModeControllersNeverApplyEvenWhenAssigned)
+{
+    // assignMapping accepts any controller number; the audio thread still ignores these
+    const int controllers[] = { 64, 65, 66, 67, 120, 123, 127 };
+    const int mix = indexOf ("mix");
+    const float before = normalised ("mix");
+
+    for (int cc : controllers)
+    {
+        manager.assignMapping (cc, mix);
+        manager.handleIncomingMidi (controllerBlock ({ { 1, cc, 127 } }));
+        tick ();
+        EXPECT_FLOAT_EQ (normalised ("mix"), before) << cc;
+    }
+}
