@@ -4,20 +4,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
 // The chorus and the reverb as the processor runs them: 48 kHz stereo, 256-sample
 // blocks, default settings, on noise. Counters: ns per sample frame, the real-time
-// factor (audio seconds per second of wall time) and the share of one core in %.
+// factor (audio seconds per second of the thread's CPU time) and the share of one
+// core in %. CPU time rather than wall time, so a busy machine does not inflate them.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-using Clock = std::chrono::steady_clock;
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
 
 struct StereoBlock
 {
@@ -37,9 +43,8 @@ struct StereoBlock
     std::vector<float> right;
 };
 
-void setCounters (benchmark::State& state, Clock::duration elapsed, double framesPerIteration)
+void setCounters (benchmark::State& state, double seconds, double framesPerIteration)
 {
-    const double seconds = std::chrono::duration<double> (elapsed).count();
     const double frames = static_cast<double> (state.iterations()) * framesPerIteration;
     const double realtimeFactor = frames / sampleRate / seconds;
     state.counters["ns_per_sample"] = seconds * 1e9 / frames;
@@ -54,7 +59,7 @@ void chorusStereo48k (benchmark::State& state)
     chorus.prepare (sampleRate);
     StereoBlock block;
 
-    const auto start = Clock::now();
+    const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         chorus.setParameters (0.6f, 0.5f, 0.35f);
@@ -62,7 +67,7 @@ void chorusStereo48k (benchmark::State& state)
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
     }
-    setCounters (state, Clock::now() - start, blockSize);
+    setCounters (state, threadCpuSeconds() - start, blockSize);
 }
 
 void reverbStereo48k (benchmark::State& state)
@@ -71,14 +76,14 @@ void reverbStereo48k (benchmark::State& state)
     reverb.prepare (sampleRate);
     StereoBlock block;
 
-    const auto start = Clock::now();
+    const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         reverb.process (block.left.data(), block.right.data(), blockSize, 0.7f, 0.2f);
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
     }
-    setCounters (state, Clock::now() - start, blockSize);
+    setCounters (state, threadCpuSeconds() - start, blockSize);
 }
 
 // The reverb's 20 delay modulators per sample: the rotating phasors it uses, and
@@ -89,13 +94,13 @@ void reverbModulatorsPhasor (benchmark::State& state)
     for (int lane = 0; lane < FdnReverbModulators::numLanes; ++lane)
         modulators.setLane (lane, lane / 20.0, (0.17 + 0.05 * lane) / sampleRate);
 
-    const auto start = Clock::now();
+    const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
             benchmark::DoNotOptimize (modulators.advance());
     }
-    setCounters (state, Clock::now() - start, blockSize);
+    setCounters (state, threadCpuSeconds() - start, blockSize);
 }
 
 void reverbModulatorsDirectSine (benchmark::State& state)
@@ -109,7 +114,7 @@ void reverbModulatorsDirectSine (benchmark::State& state)
         increments[lane] = (0.17 + 0.05 * lane) / sampleRate;
     }
 
-    const auto start = Clock::now();
+    const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
@@ -124,7 +129,7 @@ void reverbModulatorsDirectSine (benchmark::State& state)
             benchmark::DoNotOptimize (sines);
         }
     }
-    setCounters (state, Clock::now() - start, blockSize);
+    setCounters (state, threadCpuSeconds() - start, blockSize);
 }
 } // namespace
 
