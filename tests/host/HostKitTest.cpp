@@ -99,3 +99,34 @@ TEST (HostedPlugin, ReportsAMissingBundle)
     EXPECT_EQ (HostedPlugin::load (juce::File ("/nonexistent/None.vst3"), error), nullptr);
     EXPECT_TRUE (error.contains ("None.vst3"));
 }
+
+TEST (HostedPlugin, RenderHandsEachBlockItsOwnEvents)
+{
+    juce::MidiBuffer phrase;
+    phrase.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    phrase.addEvent (juce::MidiMessage::noteOn (1, 64, 0.5f), 255);
+    phrase.addEvent (juce::MidiMessage::noteOff (1, 60), 256);
+    phrase.addEvent (juce::MidiMessage::noteOff (1, 64), 700);
+
+    struct Case
+    {
+        int start, length;
+        std::vector<std::pair<int, int>> noteAndPosition;
+    };
+    const Case cases[] = {
+        { 0, 256, { { 60, 0 }, { 64, 255 } } },
+        { 256, 256, { { 60, 0 } } },
+        { 512, 256, { { 64, 188 } } },
+        { 768, 256, {} },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MidiBuffer block;
+        block.addEvent (juce::MidiMessage::allNotesOff (1), 3); // left over from an earlier block
+        HostedPlugin::eventsOfBlock (phrase, c.start, c.length, block);
+        std::vector<std::pair<int, int>> seen;
+        for (const auto event : block)
+            seen.emplace_back (event.getMessage().getNoteNumber(), event.samplePosition);
+        EXPECT_EQ (seen, c.noteAndPosition) << "block at " << c.start;
+    }
+}

@@ -4,13 +4,11 @@
 #include "tests/host/BuiltBundle.h"
 #include "tests/support/ParameterExpectations.h"
 
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivstunits.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -272,33 +270,22 @@ TEST_F (HostedPluginView, ParametersTheClientAdds)
     EXPECT_EQ (bypass, 1);
     EXPECT_EQ (controllers, 16 * 130); // 16 channels of 128 controllers, aftertouch and pitch bend
     EXPECT_EQ (other, 0); // in particular no program parameter for a single program
+    auto* hostBypass = plugin->getInstance().getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass->getName (1024), "Bypass");
+    EXPECT_EQ (hostBypass->getParameterIndex(), ours);
+    EXPECT_EQ (hostBypass->getDefaultValue(), 0.0f);
     EXPECT_NE (plugin->findParameterByName ("MIDI CC 0|1"), nullptr);
     EXPECT_NE (plugin->findParameterByName ("MIDI CC 15|129"), nullptr);
 }
 
+// The framework's host lists programs only through a program-change parameter,
+// which the client adds only for two or more programs; the program list itself
+// is what conformance checks read.
 TEST_F (HostedPluginView, OneProgramNamedDefault)
 {
-    struct ComponentFinder : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } finder;
-    plugin->getInstance().getExtensions (finder);
-    ASSERT_NE (finder.component, nullptr);
-
-    Steinberg::Vst::IUnitInfo* units = nullptr;
-    ASSERT_EQ (
-        finder.component->queryInterface (INLINE_UID_OF (Steinberg::Vst::IUnitInfo), reinterpret_cast<void**> (&units)),
-        Steinberg::kResultOk);
-    ASSERT_EQ (units->getProgramListCount(), 1);
-    Steinberg::Vst::ProgramListInfo list {};
-    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
-    EXPECT_EQ (list.programCount, 1);
-    Steinberg::Vst::String128 name {};
-    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
-        "Default");
-    units->release();
+    EXPECT_EQ (plugin->getVst3ProgramNames(), juce::StringArray { "Default" });
+    EXPECT_EQ (plugin->getInstance().getNumPrograms(), 0);
 }
 
 TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
@@ -316,6 +303,9 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
         { "7.1", Set::create7point1(), false },
         { "quadraphonic", Set::quadraphonic(), false },
         { "LCR", Set::createLCR(), false },
+        // VST3 hosts may deactivate any bus; the client accepts that and keeps the
+        // last arrangement, so only the processor's own answer refuses it.
+        { "deactivated", Set::disabled(), true },
     };
     auto& instance = plugin->getInstance();
     for (const auto& c : cases)
@@ -329,6 +319,20 @@ TEST_F (HostedPluginView, BusLayoutsTheHostCanSet)
     juce::AudioProcessor::BusesLayout noOutput;
     EXPECT_FALSE (instance.checkBusesLayoutSupported (noOutput));
     EXPECT_EQ (instance.getBusesLayout().getMainOutputChannelSet(), Set::stereo());
+}
+
+TEST_F (HostedPluginView, HostSideParameterChanges)
+{
+    auto& cutoff = parameter ("cutoff");
+    const float before = cutoff.getValue();
+    ASSERT_TRUE (plugin->setParameterFromText ("cutoff", "2.5 kHz"));
+    EXPECT_EQ (cutoff.getCurrentValueAsText().toStdString(), "2.50 kHz");
+    ASSERT_TRUE (plugin->setParameter ("cutoff", 2.0f));
+    EXPECT_EQ (cutoff.getValue(), 1.0f);
+    EXPECT_EQ (cutoff.getCurrentValueAsText().toStdString(), "12.00 kHz");
+    EXPECT_FALSE (plugin->setParameter ("noSuchParameter", 0.5f));
+    EXPECT_FALSE (plugin->setParameterFromText ("noSuchParameter", "1"));
+    cutoff.setValueNotifyingHost (before);
 }
 
 TEST_F (HostedPluginView, PreparesAndRendersMonoAndStereo)

@@ -28,6 +28,7 @@ TEST_F (ProcessorAnswers, IdentityTailAndMidi)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr); // the client adds the host's bypass
 }
 
 TEST_F (ProcessorAnswers, OneNamedProgramThatCannotBeChanged)

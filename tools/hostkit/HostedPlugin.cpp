@@ -89,10 +89,7 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::MidiBuffer& events, i
         const int n = juce::jmin (blockSize, numSamples - start);
         block.setSize (channels, n, false, false, true);
         block.clear();
-        blockEvents.clear();
-        for (const auto event : events)
-            if (event.samplePosition >= start && event.samplePosition < start + n)
-                blockEvents.addEvent (event.getMessage(), event.samplePosition - start);
+        eventsOfBlock (events, start, n, blockEvents);
 
         processBlock (block, blockEvents);
         for (int c = 0; c < output.getNumChannels(); ++c)
@@ -134,6 +131,14 @@ juce::StringArray HostedPlugin::getVst3ProgramNames()
     }
     units->release();
     return names;
+}
+
+void HostedPlugin::eventsOfBlock (const juce::MidiBuffer& events, int start, int numSamples, juce::MidiBuffer& block)
+{
+    block.clear();
+    for (const auto event : events)
+        if (event.samplePosition >= start && event.samplePosition < start + numSamples)
+            block.addEvent (event.getMessage(), event.samplePosition - start);
 }
 
 juce::MemoryBlock HostedPlugin::getState()
@@ -184,5 +189,14 @@ bool HostedPlugin::setParameter (const juce::String& stringId, float normalisedV
     if (p == nullptr)
         return false;
     p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    return true;
+}
+
+bool HostedPlugin::setParameterFromText (const juce::String& stringId, const juce::String& text)
+{
+    auto* p = findParameter (stringId);
+    if (p == nullptr)
+        return false;
+    p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValueForText (text)));
     return true;
 }

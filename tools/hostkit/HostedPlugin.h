@@ -10,6 +10,15 @@
 // driven the way a DAW drives it: prepare, blocks of audio with MIDI and a
 // transport, state save and restore, parameters as the host sees them.
 // Create and use it on the message thread (ScopedJuceInitialiser_GUI in main).
+//
+//     juce::String error;
+//     auto plugin = HostedPlugin::load (bundle, error);
+//     plugin->prepare (48000.0, 512);
+//     plugin->getPlayHead().setTempo (138.0);
+//     plugin->getPlayHead().setPlaying (true);
+//     plugin->setParameterFromText ("cutoff", "2.5 kHz");
+//     auto audio = plugin->render (phrase, numSamples, 512);
+//     WavWriter::write (audio, 48000.0, file);
 class HostedPlugin
 {
 public:
@@ -48,6 +57,11 @@ public:
     juce::AudioProcessorParameter* findParameterByName (const juce::String& name) const;
     // Sets a normalised value as a host automation change, delivered with the next block.
     bool setParameter (const juce::String& stringId, float normalisedValue);
+    // The same, from a text as a user would type it into the host ("2.5 kHz").
+    bool setParameterFromText (const juce::String& stringId, const juce::String& text);
+
+    // The events of [start, start + numSamples) moved to block-relative positions.
+    static void eventsOfBlock (const juce::MidiBuffer& events, int start, int numSamples, juce::MidiBuffer& block);
 
     // The VST3 parameter id the framework's client derives from a string id.
     static juce::String vst3ParameterIdFor (const juce::String& stringId);
