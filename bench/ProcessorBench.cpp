@@ -38,6 +38,7 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
     }
 
     const double audioSeconds = (double)state.iterations () * blockSize / sampleRate;
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
     state.counters["core_share"]
         = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["voices"] = (double)processor.activeVoiceCount.load ();
