@@ -130,7 +130,8 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
     lfoSamples.assign ((size_t)lfoSize, 0.0f);
     lfoView = { lfoSamples.data (), 0 };
 
-    outputGainSmoother.reset (sampleRate, gainRampSeconds);
+    // a rate that is no rate gets no ramp (and no NaN-to-int step count)
+    outputGainSmoother.reset (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0, gainRampSeconds);
     const float g = gainParam->load ();
     outputGainSmoother.setCurrentAndTargetValue (g * g);
 

@@ -233,10 +233,15 @@ TEST_F (OutputStageTest, GainChangesRampOver50Ms)
     EXPECT_EQ (after.getSample (0, 0), 0.0f);
 }
 
-TEST_F (OutputStageTest, ZeroSampleRateAppliesGainAtOnce)
+TEST_F (OutputStageTest, RatesWithoutARampApplyGainAtOnce)
 {
-    processor.prepareToPlay (0.0, 512);
-    ProcessorTest::setPlain (processor, "gain", 0.5f);
-    const auto out = run ({ 0.4f }, { 0.4f });
-    EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.1f);
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN () })
+    {
+        processor.prepareToPlay (rate, 512);
+        ProcessorTest::setPlain (processor, "gain", 0.5f);
+        const auto out = run ({ 0.4f }, { 0.4f });
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.1f) << rate;
+        ProcessorTest::setPlain (processor, "gain", 1.0f);
+        run ({ 0.0f }, { 0.0f });
+    }
 }
