@@ -1,5 +1,5 @@
 # Kelvo Trance Synth: one-command build, test and run on Debian.
-#   make run    build, install the VST3 into ~/.vst3 and show what a host sees of it
+#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it and render a demo
 #   make test   build everything and run every test
 #   make bench  build and run the benchmarks
 
@@ -12,16 +12,18 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 BUNDLE_NAME   := Kelvo Trance Synth.vst3
 BUILT_BUNDLE  := $(BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
 MODULE_INFO   := $(BUILD_DIR)/tools/kelvo_module_info
+RENDER        := $(BUILD_DIR)/tools/kelvo_render
+DEMO_WAV      ?= $(BUILD_DIR)/kelvo-demo.wav
 BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
 DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
-    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth
+    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-# Steps of `make run`, in order; later steps (a demo render) join this list.
-RUN_STEPS := install show-module
+# Steps of `make run`, in order.
+RUN_STEPS := install show-module render
 
 .PHONY: all deps configure build test bench run $(RUN_STEPS) clean
 
@@ -66,6 +68,10 @@ install: build
 
 show-module: install
 	"$(MODULE_INFO)" "$(VST3_DIR)/$(BUNDLE_NAME)"
+
+# Chords and a lead line on a few factory presets, through the installed bundle.
+render: install
+	"$(RENDER)" --bundle "$(VST3_DIR)/$(BUNDLE_NAME)" --out "$(DEMO_WAV)"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,32 +1,67 @@
 #pragma once
 
+#include "presets/PresetStore.h"
+#include "processor/DiagnosticCounters.h"
+#include "processor/FdnReverb.h"
+#include "processor/GlobalLfo.h"
+#include "processor/LfoBufferView.h"
+#include "processor/MidiLearnManager.h"
+#include "processor/StereoChorus.h"
+#include "processor/TranceGate.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// Zeroes non-finite samples (only when the block sums to a non-finite value) and
+// clamps every sample to +-16; right may be null. Returns true for a non-finite block.
+bool sanitiseBuffer (float* left, float* right, int numSamples) noexcept;
+
+// The output stage's soft clip for one finite sample: unchanged up to 0.8 in
+// magnitude, then a knee that approaches 1 without reaching past it.
+inline float softClip (float x) noexcept
+{
+    constexpr float threshold = 0.8f;
+    constexpr float headroom = 1.0f - threshold;
+    const float magnitude = x < 0.0f ? -x : x;
+
+    if (magnitude <= threshold)
+        return x;
+
+    const float t = (magnitude - threshold) / headroom;
+    const float y = (t / (t + 1.0f)) * headroom + threshold;
+    return x < 0.0f ? -y : y;
+}
 
 // The plug-in's one audio processor: owner of the parameter state and of
 // everything on the audio path.
 class SuperSawZQ7Processor : public juce::AudioProcessor
 {
 public:
-    SuperSawZQ7Processor();
-    ~SuperSawZQ7Processor() override;
+    static constexpr int numVoices = 16;
+    static constexpr double defaultTempo = 138.0;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    SuperSawZQ7Processor ();
+    ~SuperSawZQ7Processor () override;
 
-    const juce::String getName() const override;
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout ();
+
+    const juce::String getName () const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override;
+    void releaseResources () override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
+    double getTailLengthSeconds () const override;
+    bool acceptsMidi () const override;
+    bool producesMidi () const override;
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor () override;
+    bool hasEditor () const override;
 
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
+    int getNumPrograms () override;
+    int getCurrentProgram () override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
@@ -36,8 +71,46 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Members below are in construction order: the voices hold pointers into
+    // valueTreeState, diagnostics and lfoView, so those come before synth.
     juce::AudioProcessorValueTreeState valueTreeState;
+    PresetStore presetStore;
+    DiagnosticCounters diagnostics;
+    MidiLearnManager midiLearnManager;
+    std::atomic<int> activeVoiceCount { 0 };
+    std::atomic<float> outputPeak { 0.0f };
 
 private:
+    friend class SuperSawZQ7ProcessorTestAccess;
+
+    // Output gain, soft clip, peak meter and overload counter over every channel.
+    void applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept;
+
+    GlobalLfo globalLfo;
+    std::vector<float> lfoSamples;
+    LfoBufferView lfoView;
+    juce::Synthesiser synth;
+    juce::SmoothedValue<float> outputGainSmoother;
+    TranceGate tranceGate;
+    StereoChorus chorus;
+    FdnReverb reverb;
+
+    std::atomic<float>* gainParam = nullptr;
+    std::atomic<float>* gateOnParam = nullptr;
+    std::atomic<float>* gatePatternParam = nullptr;
+    std::atomic<float>* gateRateParam = nullptr;
+    std::atomic<float>* gateDepthParam = nullptr;
+    std::atomic<float>* gateSmoothParam = nullptr;
+    std::atomic<float>* chorusMixParam = nullptr;
+    std::atomic<float>* chorusRateParam = nullptr;
+    std::atomic<float>* chorusDepthParam = nullptr;
+    std::atomic<float>* reverbMixParam = nullptr;
+    std::atomic<float>* reverbSizeParam = nullptr;
+
+    std::atomic<float>* lfoRateParam = nullptr;
+    std::atomic<float>* lfoSyncParam = nullptr;
+    std::atomic<float>* lfoDivisionParam = nullptr;
+    std::atomic<float>* lfoShapeParam = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SuperSawZQ7Processor)
 };

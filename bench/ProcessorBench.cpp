@@ -1,0 +1,74 @@
+#include "processor/SuperSawZQ7Processor.h"
+
+#include <benchmark/benchmark.h>
+
+// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks.
+// "realtime_factor" is seconds of audio rendered per CPU second; "core_share" its
+// inverse, the share of one core that real-time playback takes.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+void setPlain (SuperSawZQ7Processor& p, const char* id, float value)
+{
+    auto* param = p.valueTreeState.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int numNotes)
+{
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer notes;
+    for (int n = 0; n < numNotes; ++n)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8)100), 0);
+    processor.processBlock (buffer, notes);
+
+    // past the attack, so every voice runs its steady state
+    juce::MidiBuffer none;
+    for (int i = 0; i < 50; ++i)
+        processor.processBlock (buffer, none);
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const double audioSeconds = (double)state.iterations () * blockSize / sampleRate;
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["core_share"]
+        = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["voices"] = (double)processor.activeVoiceCount.load ();
+}
+
+void ProcessorWorstCase (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SuperSawZQ7Processor processor;
+    setPlain (processor, "voiceCount", 13.0f);
+    setPlain (processor, "filterSlope", 1.0f);
+    setPlain (processor, "drive", 0.8f);
+    setPlain (processor, "noiseLevel", 0.3f);
+    setPlain (processor, "sustain", 1.0f);
+    setPlain (processor, "gateOn", 1.0f);
+    setPlain (processor, "chorusMix", 0.5f);
+    setPlain (processor, "reverbMix", 0.4f);
+    setPlain (processor, "lfoPitch", 0.2f);
+    setPlain (processor, "lfoFilter", 0.3f);
+    setPlain (processor, "lfoAmp", 0.2f);
+    runHeldNotes (state, processor, 16);
+}
+
+void ProcessorDefaultPreset (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SuperSawZQ7Processor processor;
+    runHeldNotes (state, processor, 8);
+}
+} // namespace
+
+BENCHMARK (ProcessorWorstCase)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (ProcessorDefaultPreset)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

@@ -1,0 +1,423 @@
+#include "engine/SuperSawVoice.h"
+
+#include "engine/SuperSawSound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float middleC = 261.6256f;
+constexpr float outputScale = 0.35f;
+constexpr float noiseScale = 0.35f;
+constexpr float runawaySignal = 1000.0f;
+constexpr float runawayFilterState = 10000.0f;
+constexpr float butterworthDamping = 1.4142f;
+
+// A host may hand over a parameter that is not a number; read it as 0 so it
+// cannot poison the smoothers and filters for the rest of the note.
+float load (const std::atomic<float>* parameter) noexcept
+{
+    const float value = parameter->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? value : 0.0f;
+}
+
+double atLeastOne (double sampleRate) noexcept
+{
+    return sampleRate >= 1.0 ? sampleRate : 1.0;
+}
+
+float onePoleCoefficient (float seconds, double sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (sampleRate)));
+}
+
+float shapeDrive (float x, float driveGain) noexcept
+{
+    x = std::clamp (driveGain * x, -3.0f, 3.0f);
+    return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
+}
+} // namespace
+
+SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoBufferView,
+    DiagnosticCounters* diagnosticCounters)
+    : lfoView (lfoBufferView)
+    , diagnostics (diagnosticCounters)
+    , spreadParam (parameters.getRawParameterValue ("spread"))
+    , mixParam (parameters.getRawParameterValue ("mix"))
+    , widthParam (parameters.getRawParameterValue ("width"))
+    , voiceCountParam (parameters.getRawParameterValue ("voiceCount"))
+    , subLevelParam (parameters.getRawParameterValue ("subLevel"))
+    , noiseLevelParam (parameters.getRawParameterValue ("noiseLevel"))
+    , tightParam (parameters.getRawParameterValue ("tight"))
+    , driftParam (parameters.getRawParameterValue ("drift"))
+    , oscModelParam (parameters.getRawParameterValue ("oscModel"))
+    , cutoffParam (parameters.getRawParameterValue ("cutoff"))
+    , resonanceParam (parameters.getRawParameterValue ("resonance"))
+    , envAmountParam (parameters.getRawParameterValue ("envAmount"))
+    , driveParam (parameters.getRawParameterValue ("drive"))
+    , keytrackParam (parameters.getRawParameterValue ("keytrack"))
+    , filterSlopeParam (parameters.getRawParameterValue ("filterSlope"))
+    , lfoPitchParam (parameters.getRawParameterValue ("lfoPitch"))
+    , lfoFilterParam (parameters.getRawParameterValue ("lfoFilter"))
+    , lfoAmpParam (parameters.getRawParameterValue ("lfoAmp"))
+    , attackParam (parameters.getRawParameterValue ("attack"))
+    , decayParam (parameters.getRawParameterValue ("decay"))
+    , sustainParam (parameters.getRawParameterValue ("sustain"))
+    , releaseParam (parameters.getRawParameterValue ("release"))
+    , fAttackParam (parameters.getRawParameterValue ("fAttack"))
+    , fDecayParam (parameters.getRawParameterValue ("fDecay"))
+    , fSustainParam (parameters.getRawParameterValue ("fSustain"))
+    , fReleaseParam (parameters.getRawParameterValue ("fRelease"))
+    , models { &jp8000, &classic, &nord, &hyper }
+{
+    jassert (spreadParam != nullptr && mixParam != nullptr && widthParam != nullptr && voiceCountParam != nullptr
+        && subLevelParam != nullptr && noiseLevelParam != nullptr && tightParam != nullptr && driftParam != nullptr
+        && oscModelParam != nullptr && cutoffParam != nullptr && resonanceParam != nullptr && envAmountParam != nullptr
+        && driveParam != nullptr && keytrackParam != nullptr && filterSlopeParam != nullptr && lfoPitchParam != nullptr
+        && lfoFilterParam != nullptr && lfoAmpParam != nullptr && attackParam != nullptr && decayParam != nullptr
+        && sustainParam != nullptr && releaseParam != nullptr && fAttackParam != nullptr && fDecayParam != nullptr
+        && fSustainParam != nullptr && fReleaseParam != nullptr);
+
+    noiseLeft.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
+    noiseRight.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
+}
+
+SuperSawVoice::~SuperSawVoice () = default;
+
+void SuperSawVoice::prepare (double sampleRate)
+{
+    setCurrentPlaybackSampleRate (sampleRate);
+    const double rate = atLeastOne (sampleRate);
+
+    for (auto* model : models)
+        model->prepare (rate);
+
+    crossfadeRemaining = 0;
+    previousModel = 0;
+    currentModel = 0;
+    crossfadeLength = std::max (1, static_cast<int> (rate * 0.012));
+
+    subSampleRate = rate;
+    subPhase = 0.0f;
+
+    for (auto& stage : filterStages)
+    {
+        stage.sampleRate = rate;
+        stage.clear ();
+    }
+
+    ampEnvelope.prepare (rate);
+    filterEnvelope.prepare (rate);
+
+    cutoffSmoother.reset (rate, 0.02);
+    resonanceSmoother.reset (rate, 0.02);
+    driveSmoother.reset (rate, 0.02);
+    driveSmoother.setCurrentAndTargetValue (load (driveParam));
+
+    velocityCoeff = onePoleCoefficient (0.003f, rate);
+    lfoAmountCoeff = onePoleCoefficient (0.01f, rate);
+}
+
+bool SuperSawVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<SuperSawSound*> (sound) != nullptr;
+}
+
+void SuperSawVoice::startNote (
+    int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
+{
+    const bool fresh = ampEnvelope.getState () == VoiceEnvelope::Idle;
+
+    noteFrequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+    velocityTarget = newVelocity;
+    fastRelease = false;
+    pitchWheelMoved (currentPitchWheelPosition);
+
+    if (fresh)
+    {
+        models[currentModel]->resetForNote ();
+        crossfadeRemaining = 0;
+        samplesSinceNoteStart = 0;
+        subPhase = 0.0f;
+        clearFilters ();
+        cutoffSmoother.setCurrentAndTargetValue (std::max (load (cutoffParam), 20.0f));
+        resonanceSmoother.setCurrentAndTargetValue (load (resonanceParam));
+        driveSmoother.setCurrentAndTargetValue (load (driveParam));
+        velocity = newVelocity;
+        lfoPitchAmount = 2.0f * load (lfoPitchParam);
+        lfoFilterAmount = 2.0f * load (lfoFilterParam);
+        lfoAmpAmount = load (lfoAmpParam);
+        controlCounter = 0;
+    }
+
+    updateEnvelopes ();
+    ampEnvelope.noteOn ();
+    filterEnvelope.noteOn ();
+}
+
+void SuperSawVoice::stopNote (float, bool allowTailOff)
+{
+    // Even a stop without tail-off fades out over 5 ms; the note is cleared
+    // by the render call that sees the amplitude envelope idle.
+    fastRelease = !allowTailOff;
+    updateEnvelopes ();
+    ampEnvelope.noteOff ();
+    filterEnvelope.noteOff ();
+}
+
+void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    pitchBendRatio = static_cast<float> (std::pow (2.0, ((newPitchWheelValue - 8192) * 2.0 / 8192.0) / 12.0));
+    const float bentFrequency = pitchBendRatio * noteFrequency;
+
+    for (auto* model : models)
+        model->setFrequency (bentFrequency);
+
+    subFrequency = std::clamp (bentFrequency * 0.5f, 10.0f, 20000.0f);
+}
+
+void SuperSawVoice::controllerMoved (int, int) { }
+
+void SuperSawVoice::updateEnvelopes () noexcept
+{
+    ampEnvelope.setParameters (
+        load (attackParam), load (decayParam), load (sustainParam), load (releaseParam), fastRelease);
+    filterEnvelope.setParameters (
+        load (fAttackParam), load (fDecayParam), load (fSustainParam), load (fReleaseParam), fastRelease);
+}
+
+void SuperSawVoice::clearFilters () noexcept
+{
+    for (auto& stage : filterStages)
+        stage.clear ();
+}
+
+// Models never override the per-sample operations, so calling them on the
+// members directly keeps virtual dispatch out of the sample loop.
+void SuperSawVoice::renderModel (int index, float ratio, float& left, float& right) noexcept
+{
+    switch (index)
+    {
+        case 0:
+            jp8000.setPitchRatio (ratio);
+            jp8000.renderSample (left, right);
+            break;
+        case 1:
+            classic.setPitchRatio (ratio);
+            classic.renderSample (left, right);
+            break;
+        case 2:
+            nord.setPitchRatio (ratio);
+            nord.renderSample (left, right);
+            break;
+        default:
+            hyper.setPitchRatio (ratio);
+            hyper.renderSample (left, right);
+            break;
+    }
+}
+
+// One tangent for all four stages: the resonant pair and the Butterworth pair
+// share the cutoff and differ only in damping.
+void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noexcept
+{
+    const double rate = filterStages[0].sampleRate;
+    const auto limit = static_cast<float> (0.45 * rate);
+    const float fc = cutoffHz >= 10.0f ? std::min (cutoffHz, limit) : 10.0f;
+    const float g = std::tan (juce::MathConstants<float>::pi * fc / static_cast<float> (rate));
+
+    const float resonantDamping = 2.0f - std::clamp (resonance, 0.0f, 1.0f) * 1.9f;
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        const float k = pair == 0 ? resonantDamping : butterworthDamping;
+        const float a1 = 1.0f / (1.0f + g * (g + k));
+        const float a2 = g * a1;
+        const float a3 = g * a2;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& stage = filterStages[channel * 2 + pair];
+            stage.k = k;
+            stage.a1 = a1;
+            stage.a2 = a2;
+            stage.a3 = a3;
+        }
+    }
+}
+
+void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (!isVoiceActive ())
+        return;
+
+    updateEnvelopes ();
+
+    cutoffSmoother.setTargetValue (std::max (load (cutoffParam), 20.0f));
+    resonanceSmoother.setTargetValue (load (resonanceParam));
+    driveSmoother.setTargetValue (load (driveParam));
+
+    const int model = juce::jlimit (0, numModels - 1, juce::roundToInt (load (oscModelParam)));
+    if (model != currentModel)
+    {
+        previousModel = currentModel;
+        currentModel = model;
+        models[model]->resetForNote ();
+        // a switch within the first 12 ms of a fresh note is immediate
+        crossfadeRemaining = samplesSinceNoteStart >= crossfadeLength ? crossfadeLength : 0;
+    }
+
+    const int sawCount = juce::roundToInt (load (voiceCountParam));
+    const float spread = load (spreadParam);
+    const float mix = load (mixParam);
+    const float width = load (widthParam);
+    const float tight = load (tightParam);
+    const float drift = load (driftParam);
+    for (auto* m : models)
+        m->setSawCount (sawCount);
+    for (auto* m : models)
+        m->setDetune (spread);
+    for (auto* m : models)
+        m->setMix (mix);
+    for (auto* m : models)
+        m->setWidth (width);
+    for (auto* m : models)
+        m->setTight (tight);
+    for (auto* m : models)
+        m->setDrift (drift);
+
+    const float subLevel = load (subLevelParam);
+    const float noiseLevel = load (noiseLevelParam);
+    const float envAmount = load (envAmountParam);
+    const bool slope24 = load (filterSlopeParam) > 0.5f;
+    const float keyFactor = std::pow (noteFrequency / middleC, load (keytrackParam));
+    const float lfoPitchTarget = 2.0f * load (lfoPitchParam);
+    const float lfoFilterTarget = 2.0f * load (lfoFilterParam);
+    const float lfoAmpTarget = load (lfoAmpParam);
+    const float* lfoData = lfoView != nullptr ? lfoView->data : nullptr;
+    const int lfoCount = lfoData != nullptr ? lfoView->numSamples : 0;
+    const float subBase = pitchBendRatio * noteFrequency * 0.5f;
+    const float noiseGain = noiseLevel * noiseScale;
+    const bool noiseOn = noiseLevel > 0.0001f;
+    const float lowestCutoff = std::max (0.8f * pitchBendRatio * noteFrequency, 20.0f);
+
+    // A buffer without channels, or a range outside it, gets no samples.
+    const int numChannels = outputBuffer.getNumChannels ();
+    if (startSample < 0 || numChannels < 1)
+        numSamples = 0;
+    numSamples = std::min (numSamples, outputBuffer.getNumSamples () - startSample);
+
+    float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
+    float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const int j = startSample + k;
+
+        const float ampLevel = ampEnvelope.nextLevel ();
+        const float filterLevel = filterEnvelope.nextLevel ();
+
+        const float cutoff = cutoffSmoother.getNextValue ();
+        const float resonance = resonanceSmoother.getNextValue ();
+        const float drive = driveSmoother.getNextValue ();
+
+        velocity += (velocityTarget - velocity) * velocityCoeff;
+
+        const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+
+        lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
+        lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
+        lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
+
+        const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
+        lfoPitchRatio = ratio;
+        subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
+
+        if (samplesSinceNoteStart < sampleCountLimit)
+            ++samplesSinceNoteStart;
+
+        float left = 0.0f, right = 0.0f;
+        renderModel (currentModel, ratio, left, right);
+
+        if (crossfadeRemaining > 0)
+        {
+            float previousLeft = 0.0f, previousRight = 0.0f;
+            renderModel (previousModel, lfoPitchRatio, previousLeft, previousRight);
+            const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
+            --crossfadeRemaining;
+            left = previousLeft + (left - previousLeft) * w;
+            right = previousRight + (right - previousRight) * w;
+        }
+
+        const float sub = std::sin (juce::MathConstants<float>::twoPi * subPhase) * subLevel * 0.5f;
+        subPhase += static_cast<float> (subFrequency / subSampleRate);
+        if (subPhase >= 1.0f)
+            subPhase -= 1.0f;
+        left += sub;
+        right += sub;
+
+        if (noiseOn)
+        {
+            left += (noiseLeft.nextFloat () * 2.0f - 1.0f) * noiseGain;
+            right += (noiseRight.nextFloat () * 2.0f - 1.0f) * noiseGain;
+        }
+
+        if ((controlCounter++ % controlInterval) == 0)
+        {
+            float filterState = 0.0f;
+            for (const auto& stage : filterStages)
+                filterState += std::abs (stage.ic1eq) + std::abs (stage.ic2eq);
+
+            // written so that a NaN anywhere counts as a runaway
+            const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
+                && filterState < runawayFilterState;
+            if (!healthy)
+            {
+                for (auto* m : models)
+                    m->hardReset ();
+                crossfadeRemaining = 0;
+                clearFilters ();
+                if (diagnostics != nullptr)
+                    diagnostics->voiceResets.fetch_add (1);
+                left = 0.0f;
+                right = 0.0f;
+            }
+
+            float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+            fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
+
+            resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+            setFilterCoefficients (fc, resonance);
+        }
+
+        if (drive > 0.001f)
+        {
+            const float driveGain = 1.0f + 3.0f * drive;
+            left = shapeDrive (left, driveGain);
+            right = shapeDrive (right, driveGain);
+        }
+
+        left = filterStages[0].processLowPass (left);
+        right = filterStages[2].processLowPass (right);
+        if (slope24)
+        {
+            left = filterStages[1].processLowPass (left);
+            right = filterStages[3].processLowPass (right);
+        }
+
+        const float gain
+            = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale) * resonanceCompensation;
+
+        if (out1 != nullptr)
+        {
+            out0[j] += left * gain;
+            out1[j] += right * gain;
+        }
+        else
+        {
+            out0[j] += (left + right) * 0.5f * gain;
+        }
+    }
+
+    if (ampEnvelope.getState () == VoiceEnvelope::Idle)
+        clearCurrentNote ();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "engine/ClassicSawOscillator.h"
+#include "engine/HyperSawOscillator.h"
+#include "engine/JP8000Oscillator.h"
+#include "engine/NordSupersawOscillator.h"
+#include "engine/SvfStage.h"
+#include "engine/VoiceEnvelope.h"
+#include "processor/DiagnosticCounters.h"
+#include "processor/LfoBufferView.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+// One note of the synthesiser: the chosen oscillator model (cross-faded over
+// 12 ms when the model changes mid-note), a sub sine an octave down, noise,
+// drive, a 12/24 dB resonant low-pass with its own envelope, key tracking and
+// the global LFO, and the amplitude envelope. Parameters are read from the
+// parameter state's atomics once per render call and at note start.
+class SuperSawVoice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int numModels = 4;
+    static constexpr int controlInterval = 8;
+    static constexpr int sampleCountLimit = 1073741823;
+
+    SuperSawVoice (
+        juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoView, DiagnosticCounters* diagnostics);
+    ~SuperSawVoice () override;
+
+    void prepare (double sampleRate);
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (
+        int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    void updateEnvelopes () noexcept;
+
+    int getCurrentModel () const noexcept { return currentModel; }
+    int getPreviousModel () const noexcept { return previousModel; }
+    int getCrossfadeLength () const noexcept { return crossfadeLength; }
+    int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
+    float getNoteFrequency () const noexcept { return noteFrequency; }
+    float getPitchBendRatio () const noexcept { return pitchBendRatio; }
+    float getSubFrequency () const noexcept { return subFrequency; }
+    const VoiceEnvelope& getAmpEnvelope () const noexcept { return ampEnvelope; }
+    const VoiceEnvelope& getFilterEnvelope () const noexcept { return filterEnvelope; }
+
+    // Test seam: drives the first filter stage into the range the runaway guard trips on.
+    void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
+
+private:
+    void renderModel (int index, float ratio, float& left, float& right) noexcept;
+    void clearFilters () noexcept;
+    void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
+
+    const LfoBufferView* lfoView;
+    DiagnosticCounters* diagnostics;
+
+    std::atomic<float>* spreadParam;
+    std::atomic<float>* mixParam;
+    std::atomic<float>* widthParam;
+    std::atomic<float>* voiceCountParam;
+    std::atomic<float>* subLevelParam;
+    std::atomic<float>* noiseLevelParam;
+    std::atomic<float>* tightParam;
+    std::atomic<float>* driftParam;
+    std::atomic<float>* oscModelParam;
+    std::atomic<float>* cutoffParam;
+    std::atomic<float>* resonanceParam;
+    std::atomic<float>* envAmountParam;
+    std::atomic<float>* driveParam;
+    std::atomic<float>* keytrackParam;
+    std::atomic<float>* filterSlopeParam;
+    std::atomic<float>* lfoPitchParam;
+    std::atomic<float>* lfoFilterParam;
+    std::atomic<float>* lfoAmpParam;
+    std::atomic<float>* attackParam;
+    std::atomic<float>* decayParam;
+    std::atomic<float>* sustainParam;
+    std::atomic<float>* releaseParam;
+    std::atomic<float>* fAttackParam;
+    std::atomic<float>* fDecayParam;
+    std::atomic<float>* fSustainParam;
+    std::atomic<float>* fReleaseParam;
+
+    VoiceEnvelope ampEnvelope;
+    VoiceEnvelope filterEnvelope;
+
+    JP8000Oscillator jp8000;
+    ClassicSawOscillator classic;
+    NordSupersawOscillator nord;
+    HyperSawOscillator hyper;
+    ISuperSawOscillator* models[numModels];
+
+    int currentModel = 0;
+    int previousModel = 0;
+    int crossfadeLength = 512;
+    int crossfadeRemaining = 0;
+    int samplesSinceNoteStart = sampleCountLimit;
+    float lfoPitchRatio = 1.0f;
+    double subSampleRate = 44100.0;
+    float subFrequency = 220.0f;
+    float subPhase = 0.0f;
+    SvfStage filterStages[4];
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> resonanceSmoother { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
+
+    juce::Random noiseLeft;
+    juce::Random noiseRight;
+
+    float noteFrequency = 440.0f;
+    float pitchBendRatio = 1.0f;
+    float velocityTarget = 0.0f;
+    float velocity = 0.0f;
+    float velocityCoeff = 0.01f;
+    float resonanceCompensation = 1.0f;
+    float lfoAmountCoeff = 0.002f;
+    float lfoPitchAmount = 0.0f;
+    float lfoFilterAmount = 0.0f;
+    float lfoAmpAmount = 0.0f;
+    bool fastRelease = false;
+    std::uint32_t controlCounter = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (SuperSawVoice)
+};
