@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks. The
-// counter "core_share" is the share of one core that real-time playback takes
-// (CPU seconds per second of audio).
+// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks.
+// "realtime_factor" is seconds of audio rendered per CPU second; "core_share" its
+// inverse, the share of one core that real-time playback takes.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -23,7 +23,7 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes;
     for (int n = 0; n < numNotes; ++n)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8) 100), 0);
+        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8)100), 0);
     processor.processBlock (buffer, notes);
 
     // past the attack, so every voice runs its steady state
@@ -37,10 +37,11 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["core_share"] =
-        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices"] = (double) processor.activeVoiceCount.load();
+    const double audioSeconds = (double)state.iterations () * blockSize / sampleRate;
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["core_share"]
+        = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["voices"] = (double)processor.activeVoiceCount.load ();
 }
 
 void ProcessorWorstCase (benchmark::State& state)

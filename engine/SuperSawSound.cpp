@@ -1,7 +1,13 @@
 #include "engine/SuperSawSound.h"
 
-SuperSawSound::~SuperSawSound() = default;
+SuperSawSound::~SuperSawSound () = default;
 
-bool SuperSawSound::appliesToNote (int) { return true; }
+bool SuperSawSound::appliesToNote (int)
+{
+    return true;
+}
 
-bool SuperSawSound::appliesToChannel (int) { return true; }
+bool SuperSawSound::appliesToChannel (int)
+{
+    return true;
+}

@@ -22,7 +22,10 @@ float load (const std::atomic<float>* parameter) noexcept
     return std::isfinite (value) ? value : 0.0f;
 }
 
-double atLeastOne (double sampleRate) noexcept { return sampleRate >= 1.0 ? sampleRate : 1.0; }
+double atLeastOne (double sampleRate) noexcept
+{
+    return sampleRate >= 1.0 ? sampleRate : 1.0;
+}
 
 float onePoleCoefficient (float seconds, double sampleRate) noexcept
 {
@@ -37,52 +40,50 @@ float shapeDrive (float x, float driveGain) noexcept
 } // namespace
 
 SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoBufferView,
-                              DiagnosticCounters* diagnosticCounters)
-    : lfoView (lfoBufferView),
-      diagnostics (diagnosticCounters),
-      spreadParam (parameters.getRawParameterValue ("spread")),
-      mixParam (parameters.getRawParameterValue ("mix")),
-      widthParam (parameters.getRawParameterValue ("width")),
-      voiceCountParam (parameters.getRawParameterValue ("voiceCount")),
-      subLevelParam (parameters.getRawParameterValue ("subLevel")),
-      noiseLevelParam (parameters.getRawParameterValue ("noiseLevel")),
-      tightParam (parameters.getRawParameterValue ("tight")),
-      driftParam (parameters.getRawParameterValue ("drift")),
-      oscModelParam (parameters.getRawParameterValue ("oscModel")),
-      cutoffParam (parameters.getRawParameterValue ("cutoff")),
-      resonanceParam (parameters.getRawParameterValue ("resonance")),
-      envAmountParam (parameters.getRawParameterValue ("envAmount")),
-      driveParam (parameters.getRawParameterValue ("drive")),
-      keytrackParam (parameters.getRawParameterValue ("keytrack")),
-      filterSlopeParam (parameters.getRawParameterValue ("filterSlope")),
-      lfoPitchParam (parameters.getRawParameterValue ("lfoPitch")),
-      lfoFilterParam (parameters.getRawParameterValue ("lfoFilter")),
-      lfoAmpParam (parameters.getRawParameterValue ("lfoAmp")),
-      attackParam (parameters.getRawParameterValue ("attack")),
-      decayParam (parameters.getRawParameterValue ("decay")),
-      sustainParam (parameters.getRawParameterValue ("sustain")),
-      releaseParam (parameters.getRawParameterValue ("release")),
-      fAttackParam (parameters.getRawParameterValue ("fAttack")),
-      fDecayParam (parameters.getRawParameterValue ("fDecay")),
-      fSustainParam (parameters.getRawParameterValue ("fSustain")),
-      fReleaseParam (parameters.getRawParameterValue ("fRelease")),
-      models { &jp8000, &classic, &nord, &hyper }
+    DiagnosticCounters* diagnosticCounters)
+    : lfoView (lfoBufferView)
+    , diagnostics (diagnosticCounters)
+    , spreadParam (parameters.getRawParameterValue ("spread"))
+    , mixParam (parameters.getRawParameterValue ("mix"))
+    , widthParam (parameters.getRawParameterValue ("width"))
+    , voiceCountParam (parameters.getRawParameterValue ("voiceCount"))
+    , subLevelParam (parameters.getRawParameterValue ("subLevel"))
+    , noiseLevelParam (parameters.getRawParameterValue ("noiseLevel"))
+    , tightParam (parameters.getRawParameterValue ("tight"))
+    , driftParam (parameters.getRawParameterValue ("drift"))
+    , oscModelParam (parameters.getRawParameterValue ("oscModel"))
+    , cutoffParam (parameters.getRawParameterValue ("cutoff"))
+    , resonanceParam (parameters.getRawParameterValue ("resonance"))
+    , envAmountParam (parameters.getRawParameterValue ("envAmount"))
+    , driveParam (parameters.getRawParameterValue ("drive"))
+    , keytrackParam (parameters.getRawParameterValue ("keytrack"))
+    , filterSlopeParam (parameters.getRawParameterValue ("filterSlope"))
+    , lfoPitchParam (parameters.getRawParameterValue ("lfoPitch"))
+    , lfoFilterParam (parameters.getRawParameterValue ("lfoFilter"))
+    , lfoAmpParam (parameters.getRawParameterValue ("lfoAmp"))
+    , attackParam (parameters.getRawParameterValue ("attack"))
+    , decayParam (parameters.getRawParameterValue ("decay"))
+    , sustainParam (parameters.getRawParameterValue ("sustain"))
+    , releaseParam (parameters.getRawParameterValue ("release"))
+    , fAttackParam (parameters.getRawParameterValue ("fAttack"))
+    , fDecayParam (parameters.getRawParameterValue ("fDecay"))
+    , fSustainParam (parameters.getRawParameterValue ("fSustain"))
+    , fReleaseParam (parameters.getRawParameterValue ("fRelease"))
+    , models { &jp8000, &classic, &nord, &hyper }
 {
     jassert (spreadParam != nullptr && mixParam != nullptr && widthParam != nullptr && voiceCountParam != nullptr
-             && subLevelParam != nullptr && noiseLevelParam != nullptr && tightParam != nullptr
-             && driftParam != nullptr && oscModelParam != nullptr && cutoffParam != nullptr
-             && resonanceParam != nullptr && envAmountParam != nullptr && driveParam != nullptr
-             && keytrackParam != nullptr && filterSlopeParam != nullptr && lfoPitchParam != nullptr
-             && lfoFilterParam != nullptr && lfoAmpParam != nullptr && attackParam != nullptr
-             && decayParam != nullptr && sustainParam != nullptr && releaseParam != nullptr
-             && fAttackParam != nullptr && fDecayParam != nullptr && fSustainParam != nullptr
-             && fReleaseParam != nullptr);
+        && subLevelParam != nullptr && noiseLevelParam != nullptr && tightParam != nullptr && driftParam != nullptr
+        && oscModelParam != nullptr && cutoffParam != nullptr && resonanceParam != nullptr && envAmountParam != nullptr
+        && driveParam != nullptr && keytrackParam != nullptr && filterSlopeParam != nullptr && lfoPitchParam != nullptr
+        && lfoFilterParam != nullptr && lfoAmpParam != nullptr && attackParam != nullptr && decayParam != nullptr
+        && sustainParam != nullptr && releaseParam != nullptr && fAttackParam != nullptr && fDecayParam != nullptr
+        && fSustainParam != nullptr && fReleaseParam != nullptr);
 
-    noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
-    noiseRight.setSeed (juce::Random::getSystemRandom().nextInt64());
+    noiseLeft.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
+    noiseRight.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
 }
 
-SuperSawVoice::~SuperSawVoice() = default;
+SuperSawVoice::~SuperSawVoice () = default;
 
 void SuperSawVoice::prepare (double sampleRate)
 {
@@ -103,7 +104,7 @@ void SuperSawVoice::prepare (double sampleRate)
     for (auto& stage : filterStages)
     {
         stage.sampleRate = rate;
-        stage.clear();
+        stage.clear ();
     }
 
     ampEnvelope.prepare (rate);
@@ -123,10 +124,10 @@ bool SuperSawVoice::canPlaySound (juce::SynthesiserSound* sound)
     return dynamic_cast<SuperSawSound*> (sound) != nullptr;
 }
 
-void SuperSawVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*,
-                               int currentPitchWheelPosition)
+void SuperSawVoice::startNote (
+    int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    const bool fresh = ampEnvelope.getState() == VoiceEnvelope::Idle;
+    const bool fresh = ampEnvelope.getState () == VoiceEnvelope::Idle;
 
     noteFrequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
     velocityTarget = newVelocity;
@@ -135,11 +136,11 @@ void SuperSawVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synt
 
     if (fresh)
     {
-        models[currentModel]->resetForNote();
+        models[currentModel]->resetForNote ();
         crossfadeRemaining = 0;
         samplesSinceNoteStart = 0;
         subPhase = 0.0f;
-        clearFilters();
+        clearFilters ();
         cutoffSmoother.setCurrentAndTargetValue (std::max (load (cutoffParam), 20.0f));
         resonanceSmoother.setCurrentAndTargetValue (load (resonanceParam));
         driveSmoother.setCurrentAndTargetValue (load (driveParam));
@@ -150,19 +151,19 @@ void SuperSawVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synt
         controlCounter = 0;
     }
 
-    updateEnvelopes();
-    ampEnvelope.noteOn();
-    filterEnvelope.noteOn();
+    updateEnvelopes ();
+    ampEnvelope.noteOn ();
+    filterEnvelope.noteOn ();
 }
 
 void SuperSawVoice::stopNote (float, bool allowTailOff)
 {
     // Even a stop without tail-off fades out over 5 ms; the note is cleared
     // by the render call that sees the amplitude envelope idle.
-    fastRelease = ! allowTailOff;
-    updateEnvelopes();
-    ampEnvelope.noteOff();
-    filterEnvelope.noteOff();
+    fastRelease = !allowTailOff;
+    updateEnvelopes ();
+    ampEnvelope.noteOff ();
+    filterEnvelope.noteOff ();
 }
 
 void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
@@ -176,20 +177,20 @@ void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
     subFrequency = std::clamp (bentFrequency * 0.5f, 10.0f, 20000.0f);
 }
 
-void SuperSawVoice::controllerMoved (int, int) {}
+void SuperSawVoice::controllerMoved (int, int) { }
 
-void SuperSawVoice::updateEnvelopes() noexcept
+void SuperSawVoice::updateEnvelopes () noexcept
 {
-    ampEnvelope.setParameters (load (attackParam), load (decayParam), load (sustainParam), load (releaseParam),
-                               fastRelease);
-    filterEnvelope.setParameters (load (fAttackParam), load (fDecayParam), load (fSustainParam),
-                                  load (fReleaseParam), fastRelease);
+    ampEnvelope.setParameters (
+        load (attackParam), load (decayParam), load (sustainParam), load (releaseParam), fastRelease);
+    filterEnvelope.setParameters (
+        load (fAttackParam), load (fDecayParam), load (fSustainParam), load (fReleaseParam), fastRelease);
 }
 
-void SuperSawVoice::clearFilters() noexcept
+void SuperSawVoice::clearFilters () noexcept
 {
     for (auto& stage : filterStages)
-        stage.clear();
+        stage.clear ();
 }
 
 // Models never override the per-sample operations, so calling them on the
@@ -246,10 +247,10 @@ void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noex
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! isVoiceActive())
+    if (!isVoiceActive ())
         return;
 
-    updateEnvelopes();
+    updateEnvelopes ();
 
     cutoffSmoother.setTargetValue (std::max (load (cutoffParam), 20.0f));
     resonanceSmoother.setTargetValue (load (resonanceParam));
@@ -260,7 +261,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     {
         previousModel = currentModel;
         currentModel = model;
-        models[model]->resetForNote();
+        models[model]->resetForNote ();
         // a switch within the first 12 ms of a fresh note is immediate
         crossfadeRemaining = samplesSinceNoteStart >= crossfadeLength ? crossfadeLength : 0;
     }
@@ -300,10 +301,10 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float lowestCutoff = std::max (0.8f * pitchBendRatio * noteFrequency, 20.0f);
 
     // A buffer without channels, or a range outside it, gets no samples.
-    const int numChannels = outputBuffer.getNumChannels();
+    const int numChannels = outputBuffer.getNumChannels ();
     if (startSample < 0 || numChannels < 1)
         numSamples = 0;
-    numSamples = std::min (numSamples, outputBuffer.getNumSamples() - startSample);
+    numSamples = std::min (numSamples, outputBuffer.getNumSamples () - startSample);
 
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
@@ -312,12 +313,12 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     {
         const int j = startSample + k;
 
-        const float ampLevel = ampEnvelope.nextLevel();
-        const float filterLevel = filterEnvelope.nextLevel();
+        const float ampLevel = ampEnvelope.nextLevel ();
+        const float filterLevel = filterEnvelope.nextLevel ();
 
-        const float cutoff = cutoffSmoother.getNextValue();
-        const float resonance = resonanceSmoother.getNextValue();
-        const float drive = driveSmoother.getNextValue();
+        const float cutoff = cutoffSmoother.getNextValue ();
+        const float resonance = resonanceSmoother.getNextValue ();
+        const float drive = driveSmoother.getNextValue ();
 
         velocity += (velocityTarget - velocity) * velocityCoeff;
 
@@ -356,8 +357,8 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
         if (noiseOn)
         {
-            left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
+            left += (noiseLeft.nextFloat () * 2.0f - 1.0f) * noiseGain;
+            right += (noiseRight.nextFloat () * 2.0f - 1.0f) * noiseGain;
         }
 
         if ((controlCounter++ % controlInterval) == 0)
@@ -368,13 +369,13 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
             // written so that a NaN anywhere counts as a runaway
             const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
-                                 && filterState < runawayFilterState;
-            if (! healthy)
+                && filterState < runawayFilterState;
+            if (!healthy)
             {
                 for (auto* m : models)
-                    m->hardReset();
+                    m->hardReset ();
                 crossfadeRemaining = 0;
-                clearFilters();
+                clearFilters ();
                 if (diagnostics != nullptr)
                     diagnostics->voiceResets.fetch_add (1);
                 left = 0.0f;
@@ -403,8 +404,8 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             right = filterStages[3].processLowPass (right);
         }
 
-        const float gain = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
-                           * resonanceCompensation;
+        const float gain
+            = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale) * resonanceCompensation;
 
         if (out1 != nullptr)
         {
@@ -417,6 +418,6 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         }
     }
 
-    if (ampEnvelope.getState() == VoiceEnvelope::Idle)
-        clearCurrentNote();
+    if (ampEnvelope.getState () == VoiceEnvelope::Idle)
+        clearCurrentNote ();
 }

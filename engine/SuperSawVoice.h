@@ -27,39 +27,39 @@ public:
     static constexpr int controlInterval = 8;
     static constexpr int sampleCountLimit = 1073741823;
 
-    SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoView,
-                   DiagnosticCounters* diagnostics);
-    ~SuperSawVoice() override;
+    SuperSawVoice (
+        juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoView, DiagnosticCounters* diagnostics);
+    ~SuperSawVoice () override;
 
     void prepare (double sampleRate);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
-                    int currentPitchWheelPosition) override;
+    void startNote (
+        int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newPitchWheelValue) override;
     void controllerMoved (int controllerNumber, int newControllerValue) override;
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
-    void updateEnvelopes() noexcept;
+    void updateEnvelopes () noexcept;
 
-    int getCurrentModel() const noexcept { return currentModel; }
-    int getPreviousModel() const noexcept { return previousModel; }
-    int getCrossfadeLength() const noexcept { return crossfadeLength; }
-    int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
-    float getNoteFrequency() const noexcept { return noteFrequency; }
-    float getPitchBendRatio() const noexcept { return pitchBendRatio; }
-    float getSubFrequency() const noexcept { return subFrequency; }
-    const VoiceEnvelope& getAmpEnvelope() const noexcept { return ampEnvelope; }
-    const VoiceEnvelope& getFilterEnvelope() const noexcept { return filterEnvelope; }
+    int getCurrentModel () const noexcept { return currentModel; }
+    int getPreviousModel () const noexcept { return previousModel; }
+    int getCrossfadeLength () const noexcept { return crossfadeLength; }
+    int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
+    float getNoteFrequency () const noexcept { return noteFrequency; }
+    float getPitchBendRatio () const noexcept { return pitchBendRatio; }
+    float getSubFrequency () const noexcept { return subFrequency; }
+    const VoiceEnvelope& getAmpEnvelope () const noexcept { return ampEnvelope; }
+    const VoiceEnvelope& getFilterEnvelope () const noexcept { return filterEnvelope; }
 
     // Test seam: drives the first filter stage into the range the runaway guard trips on.
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
     void renderModel (int index, float ratio, float& left, float& right) noexcept;
-    void clearFilters() noexcept;
+    void clearFilters () noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
     const LfoBufferView* lfoView;

@@ -10,7 +10,7 @@ namespace
 float segmentCoefficient (float seconds, double sampleRate, float overshoot) noexcept
 {
     const double n = static_cast<double> (seconds) * sampleRate;
-    if (! (n > 0.0))
+    if (!(n > 0.0))
         return 0.0f;
 
     const double os = static_cast<double> (overshoot);
@@ -26,8 +26,8 @@ void VoiceEnvelope::prepare (double newSampleRate) noexcept
     cacheValid = false;
 }
 
-void VoiceEnvelope::setParameters (float attack, float decay, float sustainLevel, float release,
-                                   bool fastRelease) noexcept
+void VoiceEnvelope::setParameters (
+    float attack, float decay, float sustainLevel, float release, bool fastRelease) noexcept
 {
     const float r = fastRelease ? fastReleaseSeconds : release;
     float s = sustainLevel > 0.0f ? sustainLevel : 0.0f;

@@ -111,7 +111,6 @@ void FdnReverb::prepare (double newSampleRate)
         lineLength[n] = length;
         lineBufferSize[n] = length + lineHeadroom;
         delayLines[n].assign (static_cast<size_t> (lineBufferSize[n]), 0.0f);
-        linePointers[n] = delayLines[n].data();
         lineWritePos[n] = 0;
     }
 
@@ -262,10 +261,12 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
         allpassBase[k] = static_cast<float> (allpassLength[k]);
     }
 
+    float* linePointers[numLines];
     alignas (32) float lineBase[numLines];
     alignas (32) float injectSign[numLines];
     for (int n = 0; n < numLines; ++n)
     {
+        linePointers[n] = delayLines[n].data();
         lineBase[n] = static_cast<float> (lineLength[n]);
         injectSign[n] = (n & 1) == 0 ? 1.0f : -1.0f;
     }
@@ -311,7 +312,10 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
         const double* lineSines = sines + numDiffusers;
         const float modDepth = current.modDepth;
         for (int n = 0; n < numLines; ++n)
-            lineDelay[n] += (lineBase[n] + static_cast<float> (lineSines[n]) * modDepth - lineDelay[n]) * smoothingCoeff;
+        {
+            const float target = lineBase[n] + static_cast<float> (lineSines[n]) * modDepth;
+            lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+        }
 
         alignas (32) float v[numLines];
         for (int n = 0; n < numLines; ++n)

@@ -75,7 +75,6 @@ private:
     void smoothSettings() noexcept;
 
     std::vector<float> delayLines[numLines];
-    std::array<float*, numLines> linePointers {};
     std::array<int, numLines> lineLength {};
     std::array<int, numLines> lineBufferSize {};
     std::array<int, numLines> lineWritePos {};

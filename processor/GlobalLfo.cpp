@@ -66,7 +66,8 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
 
     if (settings.sync)
     {
-        const int d = settings.division < 0 ? 0 : (settings.division >= numDivisions ? numDivisions - 1 : settings.division);
+        const int last = numDivisions - 1;
+        const int d = settings.division < 0 ? 0 : (settings.division > last ? last : settings.division);
         const double beats = divisionBeats[d];
         const double tempo = isUsableTempo (bpm) ? bpm : 1.0;
         increment = tempo / 60.0 / beats / sampleRate;

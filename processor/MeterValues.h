@@ -19,5 +19,8 @@ inline void raisePeak (std::atomic<float>& outputPeak, float blockPeak) noexcept
     outputPeak.store (blockPeak > previous ? blockPeak : previous, std::memory_order_relaxed);
 }
 
-inline float takePeak (std::atomic<float>& outputPeak) noexcept { return outputPeak.exchange (0.0f); }
+inline float takePeak (std::atomic<float>& outputPeak) noexcept
+{
+    return outputPeak.exchange (0.0f);
+}
 } // namespace MeterValues

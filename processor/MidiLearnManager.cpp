@@ -6,7 +6,7 @@ namespace
 // first non-digit, no digits give 0. Saturates instead of overflowing.
 int readControllerNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
+    auto p = text.getCharPointer ().findEndOfWhitespace ();
     bool negative = false;
 
     if (*p == '-' || *p == '+')
@@ -19,12 +19,12 @@ int readControllerNumber (const juce::String& text)
 
     for (;;)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = p.getAndAdvance ();
 
         if (c < '0' || c > '9')
             break;
 
-        value = juce::jmin (value * 10 + (int) (c - '0'), 100000);
+        value = juce::jmin (value * 10 + (int)(c - '0'), 100000);
     }
 
     return negative ? -value : value;
@@ -32,16 +32,17 @@ int readControllerNumber (const juce::String& text)
 } // namespace
 
 MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& state)
-    : valueTreeState (state), clock (&juce::Time::getMillisecondCounter)
+    : valueTreeState (state)
+    , clock (&juce::Time::getMillisecondCounter)
 {
-    for (auto* p : valueTreeState.processor.getParameters())
+    for (auto* p : valueTreeState.processor.getParameters ())
     {
         if (numParameters >= maxParameters)
             break;
 
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
-            parameters[(size_t) numParameters] = ranged;
+            parameters[(size_t)numParameters] = ranged;
             parameterIndexById[ranged->paramID] = numParameters;
             ++numParameters;
         }
@@ -61,16 +62,16 @@ MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& state)
     startTimer (timerIntervalMs);
 }
 
-MidiLearnManager::~MidiLearnManager()
+MidiLearnManager::~MidiLearnManager ()
 {
-    stopTimer();
+    stopTimer ();
 
     for (int i = 0; i < numParameters; ++i)
     {
-        if (gestureOpen[(size_t) i])
+        if (gestureOpen[(size_t)i])
         {
-            parameters[(size_t) i]->endChangeGesture();
-            gestureOpen[(size_t) i] = false;
+            parameters[(size_t)i]->endChangeGesture ();
+            gestureOpen[(size_t)i] = false;
         }
     }
 }
@@ -85,31 +86,31 @@ void MidiLearnManager::handleIncomingMidi (const juce::MidiBuffer& midi) noexcep
         const int controller = event.data[1] & 0x7F;
         const int value = event.data[2] & 0x7F;
 
-        if (! isLearnableController (controller))
+        if (!isLearnableController (controller))
             continue;
 
-        if (learnTarget.load() >= 0)
+        if (learnTarget.load () >= 0)
         {
             // while armed the first learnable message is captured and nothing is applied
-            if (capturedController.load() < 0)
+            if (capturedController.load () < 0)
                 capturedController.store ((controller << 8) | value);
 
             continue;
         }
 
-        const int index = ccToParam[(size_t) controller].load();
+        const int index = ccToParam[(size_t)controller].load ();
 
         if (index >= 0 && index < maxParameters)
         {
-            pendingValue[(size_t) index].store ((float) value / 127.0f);
-            valuePending[(size_t) index].store (true, std::memory_order_release);
+            pendingValue[(size_t)index].store ((float)value / 127.0f);
+            valuePending[(size_t)index].store (true, std::memory_order_release);
         }
     }
 }
 
-void MidiLearnManager::timerCallback()
+void MidiLearnManager::timerCallback ()
 {
-    const int captured = capturedController.load();
+    const int captured = capturedController.load ();
 
     if (captured >= 0)
     {
@@ -119,31 +120,31 @@ void MidiLearnManager::timerCallback()
         if (isValidIndex (target))
         {
             assignMapping (captured >> 8, target);
-            pendingValue[(size_t) target].exchange ((float) (captured & 0x7F) / 127.0f);
-            valuePending[(size_t) target].exchange (true);
+            pendingValue[(size_t)target].exchange ((float)(captured & 0x7F) / 127.0f);
+            valuePending[(size_t)target].exchange (true);
         }
     }
 
-    const auto now = clock();
+    const auto now = clock ();
 
     for (int i = 0; i < numParameters; ++i)
     {
-        const auto slot = (size_t) i;
+        const auto slot = (size_t)i;
 
         if (valuePending[slot].exchange (false))
         {
-            if (! gestureOpen[slot])
+            if (!gestureOpen[slot])
             {
-                parameters[slot]->beginChangeGesture();
+                parameters[slot]->beginChangeGesture ();
                 gestureOpen[slot] = true;
             }
 
-            parameters[slot]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, pendingValue[slot].load()));
+            parameters[slot]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, pendingValue[slot].load ()));
             lastChangeMs[slot] = now;
         }
         else if (gestureOpen[slot] && (juce::uint32) (now - lastChangeMs[slot]) > gestureTimeoutMs)
         {
-            parameters[slot]->endChangeGesture();
+            parameters[slot]->endChangeGesture ();
             gestureOpen[slot] = false;
         }
     }
@@ -157,30 +158,33 @@ bool MidiLearnManager::isLearnableController (int controller) noexcept
 int MidiLearnManager::getParameterIndex (const juce::String& paramId) const
 {
     const auto it = parameterIndexById.find (paramId);
-    return it != parameterIndexById.end() ? it->second : -1;
+    return it != parameterIndexById.end () ? it->second : -1;
 }
 
 int MidiLearnManager::getMappedController (int parameterIndex) const noexcept
 {
-    return isValidIndex (parameterIndex) ? paramToCc[(size_t) parameterIndex].load() : -1;
+    return isValidIndex (parameterIndex) ? paramToCc[(size_t)parameterIndex].load () : -1;
 }
 
-int MidiLearnManager::getLearnTarget() const noexcept { return learnTarget.load(); }
-
-juce::String MidiLearnManager::getLearnTargetId() const
+int MidiLearnManager::getLearnTarget () const noexcept
 {
-    const int target = learnTarget.load();
-    return isValidIndex (target) ? parameters[(size_t) target]->paramID : juce::String();
+    return learnTarget.load ();
+}
+
+juce::String MidiLearnManager::getLearnTargetId () const
+{
+    const int target = learnTarget.load ();
+    return isValidIndex (target) ? parameters[(size_t)target]->paramID : juce::String ();
 }
 
 juce::RangedAudioParameter* MidiLearnManager::getParameter (int index) const noexcept
 {
-    return isValidIndex (index) ? parameters[(size_t) index] : nullptr;
+    return isValidIndex (index) ? parameters[(size_t)index] : nullptr;
 }
 
 void MidiLearnManager::startLearning (int parameterIndex) noexcept
 {
-    if (! isValidIndex (parameterIndex))
+    if (!isValidIndex (parameterIndex))
         return;
 
     // clear the capture first so a stale controller cannot complete the new learn
@@ -188,7 +192,7 @@ void MidiLearnManager::startLearning (int parameterIndex) noexcept
     learnTarget.exchange (parameterIndex);
 }
 
-void MidiLearnManager::cancelLearning() noexcept
+void MidiLearnManager::cancelLearning () noexcept
 {
     learnTarget.exchange (-1);
     capturedController.exchange (-1);
@@ -196,16 +200,16 @@ void MidiLearnManager::cancelLearning() noexcept
 
 void MidiLearnManager::clearMapping (int parameterIndex) noexcept
 {
-    if (! isValidIndex (parameterIndex))
+    if (!isValidIndex (parameterIndex))
         return;
 
-    const int old = paramToCc[(size_t) parameterIndex].exchange (-1);
+    const int old = paramToCc[(size_t)parameterIndex].exchange (-1);
 
     if (old >= 0)
-        ccToParam[(size_t) old].exchange (-1);
+        ccToParam[(size_t)old].exchange (-1);
 }
 
-void MidiLearnManager::clearAllMappings() noexcept
+void MidiLearnManager::clearAllMappings () noexcept
 {
     for (auto& entry : ccToParam)
         entry.exchange (-1);
@@ -215,33 +219,33 @@ void MidiLearnManager::clearAllMappings() noexcept
 
 void MidiLearnManager::assignMapping (int controller, int parameterIndex) noexcept
 {
-    if (controller < 0 || controller >= numControllers || ! isValidIndex (parameterIndex))
+    if (controller < 0 || controller >= numControllers || !isValidIndex (parameterIndex))
         return;
 
-    const int old = paramToCc[(size_t) parameterIndex].exchange (-1);
+    const int old = paramToCc[(size_t)parameterIndex].exchange (-1);
 
     if (old >= 0)
-        ccToParam[(size_t) old].exchange (-1);
+        ccToParam[(size_t)old].exchange (-1);
 
-    const int previous = ccToParam[(size_t) controller].load();
+    const int previous = ccToParam[(size_t)controller].load ();
 
     if (previous >= 0)
-        paramToCc[(size_t) previous].exchange (-1);
+        paramToCc[(size_t)previous].exchange (-1);
 
-    ccToParam[(size_t) controller].exchange (parameterIndex);
-    paramToCc[(size_t) parameterIndex].exchange (controller);
+    ccToParam[(size_t)controller].exchange (parameterIndex);
+    paramToCc[(size_t)parameterIndex].exchange (controller);
 }
 
-juce::String MidiLearnManager::getMappingsAsText() const
+juce::String MidiLearnManager::getMappingsAsText () const
 {
     juce::String text;
 
     for (int c = 0; c < numControllers; ++c)
     {
-        const int index = ccToParam[(size_t) c].load();
+        const int index = ccToParam[(size_t)c].load ();
 
         if (isValidIndex (index))
-            text << c << "=" << parameters[(size_t) index]->paramID << ";";
+            text << c << "=" << parameters[(size_t)index]->paramID << ";";
     }
 
     return text;
@@ -249,16 +253,16 @@ juce::String MidiLearnManager::getMappingsAsText() const
 
 void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 {
-    clearAllMappings();
+    clearAllMappings ();
 
     juce::StringArray tokens;
     tokens.addTokens (text, ";", "");
 
     for (const auto& rawToken : tokens)
     {
-        const auto token = rawToken.trim();
+        const auto token = rawToken.trim ();
 
-        if (token.isEmpty())
+        if (token.isEmpty ())
             continue;
 
         const int eq = token.indexOfChar ('=');
@@ -267,9 +271,9 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
             continue;
 
         const int controller = readControllerNumber (token.substring (0, eq));
-        const auto id = token.substring (eq + 1).trim();
+        const auto id = token.substring (eq + 1).trim ();
 
-        if (controller < 0 || controller > 127 || ! isLearnableController (controller) || id.isEmpty())
+        if (controller < 0 || controller > 127 || !isLearnableController (controller) || id.isEmpty ())
             continue;
 
         const int index = getParameterIndex (id);

@@ -16,7 +16,7 @@ void addFloatParameter (Layout& layout, const char* id, const char* name, juce::
     float defaultValue, ToText toText, FromText fromText)
 {
     auto attributes
-        = juce::AudioParameterFloatAttributes ().withStringFromValueFunction (toText).withValueFromStringFunction (
+        = juce::AudioParameterFloatAttributes().withStringFromValueFunction (toText).withValueFromStringFunction (
             fromText);
     layout.add (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { id, 1 }, name, valueRange, defaultValue, attributes));
@@ -36,7 +36,7 @@ void addBoolParameter (Layout& layout, const char* id, const char* name, bool de
 constexpr float timeSkew = 0.3f;
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout SuperSawZQ7Processor::createParameterLayout ()
+juce::AudioProcessorValueTreeState::ParameterLayout SuperSawZQ7Processor::createParameterLayout()
 {
     using namespace ParameterText;
     Layout layout;

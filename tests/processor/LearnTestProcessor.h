@@ -9,30 +9,33 @@
 class LearnTestProcessor : public juce::AudioProcessor
 {
 public:
-    LearnTestProcessor() : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout()) {}
+    LearnTestProcessor ()
+        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
+    {
+    }
 
     explicit LearnTestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
         : state (*this, nullptr, "PARAMS", std::move (layout))
     {
     }
 
-    const juce::String getName() const override { return "LearnTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    const juce::String getName () const override { return "LearnTest"; }
+    void prepareToPlay (double, int) override { }
+    void releaseResources () override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    bool hasEditor () const override { return false; }
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
 
     juce::AudioProcessorValueTreeState state;
 };

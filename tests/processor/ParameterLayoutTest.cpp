@@ -14,22 +14,22 @@ using ParameterExpectations::Kind;
 class LayoutOnlyProcessor : public juce::AudioProcessor
 {
 public:
-    LayoutOnlyProcessor ()
-        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
+    LayoutOnlyProcessor()
+        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout())
     {
     }
 
-    const juce::String getName () const override { return {}; }
+    const juce::String getName() const override { return {}; }
     void prepareToPlay (double, int) override { }
-    void releaseResources () override { }
+    void releaseResources() override { }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return false; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override { }
@@ -58,7 +58,7 @@ Format formatNamed (const std::string& name)
         return { ParameterText::rateToText, ParameterText::textToRate, "1.25 Hz" };
     if (name == "gain")
         return { ParameterText::gainToText, ParameterText::textToGain, "-3 dB" };
-    ADD_FAILURE () << "unknown format " << name;
+    ADD_FAILURE() << "unknown format " << name;
     return { ParameterText::percentToText, ParameterText::textToPercent, "" };
 }
 
@@ -71,29 +71,29 @@ protected:
 
 TEST_F (ParameterLayout, HoldsTheParametersInHostOrder)
 {
-    const auto& expected = ParameterExpectations::parameters ();
-    const auto& actual = processor.getParameters ();
-    ASSERT_EQ (actual.size (), static_cast<int> (expected.size ()));
+    const auto& expected = ParameterExpectations::parameters();
+    const auto& actual = processor.getParameters();
+    ASSERT_EQ (actual.size(), static_cast<int> (expected.size()));
 
-    for (int i = 0; i < actual.size (); ++i)
+    for (int i = 0; i < actual.size(); ++i)
     {
         const auto& e = expected[static_cast<size_t> (i)];
         SCOPED_TRACE (std::to_string (i) + " " + e.id);
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (actual[i]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID (), e.id);
-        EXPECT_EQ (p->getVersionHint (), 1);
+        EXPECT_EQ (p->getParameterID(), e.id);
+        EXPECT_EQ (p->getVersionHint(), 1);
         EXPECT_EQ (p->getName (1024), e.name);
-        EXPECT_EQ (p->getParameterIndex (), i);
-        EXPECT_EQ (p->getText (p->getDefaultValue (), 1024), e.defaultText);
+        EXPECT_EQ (p->getParameterIndex(), i);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), e.defaultText);
         // The state derives its raw value from the normalised default, so skewed ranges may be off by an ulp.
-        EXPECT_FLOAT_EQ (processor.state.getRawParameterValue (e.id)->load (), e.defaultValue);
+        EXPECT_FLOAT_EQ (processor.state.getRawParameterValue (e.id)->load(), e.defaultValue);
 
-        EXPECT_EQ (p->getLabel (), "");
-        EXPECT_EQ (p->getCategory (), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_TRUE (p->isAutomatable ());
-        EXPECT_FALSE (p->isMetaParameter ());
-        EXPECT_FALSE (p->isOrientationInverted ());
+        EXPECT_EQ (p->getLabel(), "");
+        EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+        EXPECT_FALSE (p->isOrientationInverted());
 
         switch (e.kind)
         {
@@ -106,33 +106,33 @@ TEST_F (ParameterLayout, HoldsTheParametersInHostOrder)
                 EXPECT_EQ (f->range.skew, e.skew);
                 EXPECT_EQ (f->range.interval, 0.0f);
                 EXPECT_FALSE (f->range.symmetricSkew);
-                EXPECT_EQ (f->get (), e.defaultValue);
+                EXPECT_EQ (f->get(), e.defaultValue);
                 break;
             }
             case Kind::integer:
             {
                 auto* n = dynamic_cast<juce::AudioParameterInt*> (p);
                 ASSERT_NE (n, nullptr);
-                EXPECT_EQ (n->getRange ().getStart (), static_cast<int> (e.start));
-                EXPECT_EQ (n->getRange ().getEnd (), static_cast<int> (e.end));
-                EXPECT_EQ (n->get (), static_cast<int> (e.defaultValue));
+                EXPECT_EQ (n->getRange().getStart(), static_cast<int> (e.start));
+                EXPECT_EQ (n->getRange().getEnd(), static_cast<int> (e.end));
+                EXPECT_EQ (n->get(), static_cast<int> (e.defaultValue));
                 break;
             }
             case Kind::choice:
             {
                 auto* c = dynamic_cast<juce::AudioParameterChoice*> (p);
                 ASSERT_NE (c, nullptr);
-                ASSERT_EQ (c->choices.size (), static_cast<int> (e.choices.size ()));
-                for (int k = 0; k < c->choices.size (); ++k)
+                ASSERT_EQ (c->choices.size(), static_cast<int> (e.choices.size()));
+                for (int k = 0; k < c->choices.size(); ++k)
                     EXPECT_EQ (c->choices[k], e.choices[static_cast<size_t> (k)]);
-                EXPECT_EQ (c->getIndex (), static_cast<int> (e.defaultValue));
+                EXPECT_EQ (c->getIndex(), static_cast<int> (e.defaultValue));
                 break;
             }
             case Kind::boolean:
             {
                 auto* b = dynamic_cast<juce::AudioParameterBool*> (p);
                 ASSERT_NE (b, nullptr);
-                EXPECT_EQ (b->get (), e.defaultValue > 0.5f);
+                EXPECT_EQ (b->get(), e.defaultValue > 0.5f);
                 break;
             }
         }
@@ -142,7 +142,7 @@ TEST_F (ParameterLayout, HoldsTheParametersInHostOrder)
 TEST_F (ParameterLayout, KindsAreCountedAsThePluginPublishesThem)
 {
     int floats = 0, choices = 0, bools = 0, ints = 0;
-    for (auto* p : processor.getParameters ())
+    for (auto* p : processor.getParameters())
     {
         floats += dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr;
         choices += dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr;
@@ -158,7 +158,7 @@ TEST_F (ParameterLayout, KindsAreCountedAsThePluginPublishesThem)
 TEST_F (ParameterLayout, EachFloatParameterUsesItsOwnTextFormat)
 {
     const float points[] = { 0.0f, 0.05f, 0.2f, 0.5f, 0.73f, 0.999f, 1.0f };
-    for (const auto& e : ParameterExpectations::parameters ())
+    for (const auto& e : ParameterExpectations::parameters())
     {
         if (e.kind != Kind::floating)
             continue;

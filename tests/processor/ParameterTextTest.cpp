@@ -29,17 +29,17 @@ Format formatNamed (const std::string& name)
         return { ParameterText::rateToText, ParameterText::textToRate };
     if (name == "gain")
         return { ParameterText::gainToText, ParameterText::textToGain };
-    ADD_FAILURE () << "unknown format " << name;
+    ADD_FAILURE() << "unknown format " << name;
     return { ParameterText::percentToText, ParameterText::textToPercent };
 }
 } // namespace
 
 TEST (ParameterText, ValueToTextTable)
 {
-    for (const auto& c : valueToTextCases ())
+    for (const auto& c : valueToTextCases())
     {
         SCOPED_TRACE (std::string (c.format) + " " + std::to_string (c.value));
-        EXPECT_EQ (formatNamed (c.format).toText (c.value, 1024).toStdString (), c.text);
+        EXPECT_EQ (formatNamed (c.format).toText (c.value, 1024).toStdString(), c.text);
     }
 }
 
@@ -51,7 +51,7 @@ TEST (ParameterText, MaximumLengthIsIgnored)
 
 TEST (ParameterText, TextToValueTable)
 {
-    for (const auto& c : textToValueCases ())
+    for (const auto& c : textToValueCases())
     {
         SCOPED_TRACE (std::string (c.format) + " \"" + c.text + "\"");
         const float parsed = formatNamed (c.format).fromText (c.text);
@@ -80,7 +80,7 @@ TEST (ParameterText, ParsedValuesStayFiniteWhateverTheText)
     {
         for (const auto& text : texts)
         {
-            SCOPED_TRACE (std::string (format) + " \"" + text.toStdString ().substr (0, 20) + "\"");
+            SCOPED_TRACE (std::string (format) + " \"" + text.toStdString().substr (0, 20) + "\"");
             EXPECT_TRUE (std::isfinite (formatNamed (format).fromText (text)));
         }
     }

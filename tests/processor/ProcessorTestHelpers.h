@@ -22,15 +22,18 @@ inline void setPlain (SuperSawZQ7Processor& p, const char* id, float plain)
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
 }
 
-inline float plain (SuperSawZQ7Processor& p, const char* id) { return p.valueTreeState.getRawParameterValue (id)->load(); }
+inline float plain (SuperSawZQ7Processor& p, const char* id)
+{
+    return p.valueTreeState.getRawParameterValue (id)->load ();
+}
 
 // A play head that reports a fixed position; fields left empty are absent.
 class FixedPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
+    juce::Optional<PositionInfo> getPosition () const override
     {
-        if (! hasPosition)
+        if (!hasPosition)
             return {};
         return info;
     }
@@ -49,9 +52,9 @@ inline BlockStats statsOf (const juce::AudioBuffer<float>& buffer)
 {
     BlockStats s;
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
         {
             const float x = buffer.getSample (ch, i);
             s.finite = s.finite && std::isfinite (x);

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float nanValue = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity ();
+const float nanValue = std::numeric_limits<float>::quiet_NaN ();
 
 float fromBits (std::uint32_t bits)
 {
@@ -32,9 +32,17 @@ TEST (SoftClip, KeepsTheLinearRangeAndKneesTowardsOne)
     };
 
     const Case cases[] = {
-        { 0.0f, 0.0f },           { 0.5f, 0.5f },         { 0.8f, 0.8f },          { -0.8f, -0.8f },
-        { 1.0f, 0.9f },           { -1.0f, -0.9f },       { -1.5f, -0.95555556f }, { 2.0f, 0.97142857f },
-        { 16.0f, 0.9974026f },    { -16.0f, -0.9974026f }, { 1.0e30f, 1.0f },
+        { 0.0f, 0.0f },
+        { 0.5f, 0.5f },
+        { 0.8f, 0.8f },
+        { -0.8f, -0.8f },
+        { 1.0f, 0.9f },
+        { -1.0f, -0.9f },
+        { -1.5f, -0.95555556f },
+        { 2.0f, 0.97142857f },
+        { 16.0f, 0.9974026f },
+        { -16.0f, -0.9974026f },
+        { 1.0e30f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -85,7 +93,7 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
         { "overflowing sum", { 3.0e38f, 3.0e38f }, { 3.0e38f, 1.0f }, { 16.0f, 16.0f }, { 16.0f, 1.0f }, true },
         // summed L0, R0, L1, R1: 3e38 + 3e38 overflows before the negatives arrive
         { "interleaved order", { 3.0e38f, -3.0e38f }, { 3.0e38f, -3.0e38f }, { 16.0f, -16.0f }, { 16.0f, -16.0f },
-          true },
+            true },
         // channel by channel this would sum to 0; interleaved it is finite too
         { "cancelling", { 3.0e38f, -3.0e38f }, { -3.0e38f, 3.0e38f }, { 16.0f, -16.0f }, { -16.0f, 16.0f }, false },
         { "mono NaN", { nanValue, 2.0f, inf }, {}, { 0.0f, 2.0f, 0.0f }, {}, true },
@@ -97,8 +105,8 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
     {
         auto left = c.left;
         auto right = c.right;
-        const bool stereo = ! right.empty();
-        const bool result = sanitiseBuffer (left.data(), stereo ? right.data() : nullptr, (int) left.size());
+        const bool stereo = !right.empty ();
+        const bool result = sanitiseBuffer (left.data (), stereo ? right.data () : nullptr, (int)left.size ());
 
         EXPECT_EQ (result, c.nonFinite) << c.name;
         EXPECT_EQ (left, c.expectedLeft) << c.name;
@@ -123,7 +131,7 @@ TEST (SanitiseBuffer, NonPositiveCountTouchesNothing)
 class OutputStageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp () override
     {
         ProcessorTest::setPlain (processor, "gain", 1.0f);
         processor.prepareToPlay (48000.0, 512);
@@ -131,11 +139,11 @@ protected:
 
     juce::AudioBuffer<float> run (std::vector<float> left, std::vector<float> right)
     {
-        juce::AudioBuffer<float> buffer (right.empty() ? 1 : 2, (int) left.size());
-        for (size_t i = 0; i < left.size(); ++i)
-            buffer.setSample (0, (int) i, left[i]);
-        for (size_t i = 0; i < right.size(); ++i)
-            buffer.setSample (1, (int) i, right[i]);
+        juce::AudioBuffer<float> buffer (right.empty () ? 1 : 2, (int)left.size ());
+        for (size_t i = 0; i < left.size (); ++i)
+            buffer.setSample (0, (int)i, left[i]);
+        for (size_t i = 0; i < right.size (); ++i)
+            buffer.setSample (1, (int)i, right[i]);
         Access::applyOutputStage (processor, buffer);
         return buffer;
     }
@@ -152,14 +160,14 @@ TEST_F (OutputStageTest, CountsOverloadsStrictlyAbove1Point5)
         int overloads;
     };
 
-    const Case cases[] = { { 1.5f, 0 }, { std::nextafter (1.5f, 2.0f), 1 }, { -1.5f, 0 }, { -1.6f, 1 },
-                           { 16.0f, 1 }, { 0.2f, 0 } };
+    const Case cases[]
+        = { { 1.5f, 0 }, { std::nextafter (1.5f, 2.0f), 1 }, { -1.5f, 0 }, { -1.6f, 1 }, { 16.0f, 1 }, { 0.2f, 0 } };
 
     for (const auto& c : cases)
     {
         processor.diagnostics.overloadBlocks.store (0);
         run ({ 0.0f, c.sample }, { 0.1f, 0.0f });
-        EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), c.overloads) << c.sample;
+        EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), c.overloads) << c.sample;
     }
 }
 
@@ -171,19 +179,19 @@ TEST_F (OutputStageTest, PeakIsTakenBeforeTheClipAndIgnoresNonFinite)
     EXPECT_EQ (out.getSample (1, 0), 0.0f);
     EXPECT_FLOAT_EQ (out.getSample (0, 2), softClip (1.2f));
     EXPECT_FLOAT_EQ (out.getSample (1, 1), softClip (-2.0f));
-    EXPECT_EQ (processor.outputPeak.load(), 2.0f);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 2.0f);
-    EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), 1);
+    EXPECT_EQ (processor.outputPeak.load (), 2.0f);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 2.0f);
+    EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), 1);
 
     // a quieter block lowers neither the meter nor the maximum
     run ({ 0.1f }, { 0.1f });
-    EXPECT_EQ (processor.outputPeak.load(), 2.0f);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 2.0f);
+    EXPECT_EQ (processor.outputPeak.load (), 2.0f);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 2.0f);
 
     // once the editor took the meter, the next block's own peak shows
     processor.outputPeak.exchange (0.0f);
     run ({ 0.3f }, { -0.4f });
-    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.4f);
+    EXPECT_FLOAT_EQ (processor.outputPeak.load (), 0.4f);
 }
 
 TEST_F (OutputStageTest, MonoBufferIsGainedAndClipped)
@@ -204,7 +212,7 @@ TEST_F (OutputStageTest, GainIsTheSquareOfTheParameterFromTheFirstSample)
     EXPECT_FLOAT_EQ (out.getSample (1, 0), -0.1f);
     EXPECT_FLOAT_EQ (out.getSample (0, 1), 0.1f);
     // the peak is measured after the gain
-    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.1f);
+    EXPECT_FLOAT_EQ (processor.outputPeak.load (), 0.1f);
 }
 
 TEST_F (OutputStageTest, GainChangesRampOver50Ms)
@@ -225,10 +233,15 @@ TEST_F (OutputStageTest, GainChangesRampOver50Ms)
     EXPECT_EQ (after.getSample (0, 0), 0.0f);
 }
 
-TEST_F (OutputStageTest, ZeroSampleRateAppliesGainAtOnce)
+TEST_F (OutputStageTest, RatesWithoutARampApplyGainAtOnce)
 {
-    processor.prepareToPlay (0.0, 512);
-    ProcessorTest::setPlain (processor, "gain", 0.5f);
-    const auto out = run ({ 0.4f }, { 0.4f });
-    EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.1f);
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN () })
+    {
+        processor.prepareToPlay (rate, 512);
+        ProcessorTest::setPlain (processor, "gain", 0.5f);
+        const auto out = run ({ 0.4f }, { 0.4f });
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.1f) << rate;
+        ProcessorTest::setPlain (processor, "gain", 1.0f);
+        run ({ 0.0f }, { 0.0f });
+    }
 }

@@ -31,7 +31,7 @@ struct Parameter
     const char* defaultText; // what a host shows for the default
 };
 
-inline const std::vector<Parameter>& parameters ()
+inline const std::vector<Parameter>& parameters()
 {
     using K = Kind;
     static const std::vector<Parameter> table {
@@ -92,7 +92,7 @@ struct ValueToText
 };
 
 // Rounding and threshold edges of every float format.
-inline const std::vector<ValueToText>& valueToTextCases ()
+inline const std::vector<ValueToText>& valueToTextCases()
 {
     static const std::vector<ValueToText> table {
         { "percent", 0.45f, "45 %" },
@@ -135,7 +135,7 @@ struct TextToValue
     float tolerance; // 0: the exact float
 };
 
-inline const std::vector<TextToValue>& textToValueCases ()
+inline const std::vector<TextToValue>& textToValueCases()
 {
     static const std::vector<TextToValue> table {
         { "percent", "45", 0.45f, 0 }, { "percent", "45 %", 0.45f, 0 }, { "percent", "0.45", 0.45f, 0 },

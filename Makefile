@@ -1,0 +1,77 @@
+# Kelvo Trance Synth: one-command build, test and run on Debian.
+#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it and render a demo
+#   make test   build everything and run every test
+#   make bench  build and run the benchmarks
+
+BUILD_DIR  ?= build
+BUILD_TYPE ?= Release
+JOBS       ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && echo 4 || echo $$n)
+VST3_DIR   ?= $(HOME)/.vst3
+export CCACHE_BASEDIR ?= $(CURDIR)
+
+BUNDLE_NAME   := Kelvo Trance Synth.vst3
+BUILT_BUNDLE  := $(BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
+MODULE_INFO   := $(BUILD_DIR)/tools/kelvo_module_info
+RENDER        := $(BUILD_DIR)/tools/kelvo_render
+DEMO_WAV      ?= $(BUILD_DIR)/kelvo-demo.wav
+BENCH         := $(BUILD_DIR)/bench/kelvo_bench
+
+DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
+    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev
+
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+
+# Steps of `make run`, in order.
+RUN_STEPS := install show-module render
+
+.PHONY: all deps configure build test bench run $(RUN_STEPS) clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(DEBIAN_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:$$missing"; \
+	    $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	else \
+	    echo "All build dependencies are installed."; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# Host tests need no display; a window-opening test would get a virtual one.
+test: build
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+	    cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j$(JOBS); \
+	else \
+	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
+	fi
+
+bench: build
+	@if [ -x "$(BENCH)" ]; then "$(BENCH)"; else echo "No benchmarks built yet."; fi
+
+run: build $(RUN_STEPS)
+
+install: build
+	mkdir -p "$(VST3_DIR)"
+	rm -rf "$(VST3_DIR)/$(BUNDLE_NAME)"
+	cp -R "$(BUILT_BUNDLE)" "$(VST3_DIR)/"
+	@echo "Installed $(VST3_DIR)/$(BUNDLE_NAME)"
+
+show-module: install
+	"$(MODULE_INFO)" "$(VST3_DIR)/$(BUNDLE_NAME)"
+
+# Chords and a lead line on a few factory presets, through the installed bundle.
+render: install
+	"$(RENDER)" --bundle "$(VST3_DIR)/$(BUNDLE_NAME)" --out "$(DEMO_WAV)"
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,160 @@
+// Cost of the voice: one voice per sample, and sixteen voices inside the
+// framework's synthesiser the way the processor runs them (48 kHz, blocks of
+// 256). Counters: ns_per_sample (processor time per output sample of the
+// whole case) and realtime_factor (seconds of audio per second of one core).
+
+#include "engine/SuperSawSound.h"
+#include "engine/SuperSawVoice.h"
+#include "processor/SuperSawZQ7Processor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr int benchBlock = 256;
+
+class BenchParameterHost : public juce::AudioProcessor
+{
+public:
+    BenchParameterHost ()
+        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
+    {
+    }
+
+    const juce::String getName () const override { return "BenchParameterHost"; }
+    void prepareToPlay (double, int) override { }
+    void releaseResources () override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
+    double getTailLengthSeconds () const override { return 0.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+    bool hasEditor () const override { return false; }
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override { }
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+struct BenchSynth
+{
+    explicit BenchSynth (int numVoices)
+    {
+        for (int i = 0; i < numVoices; ++i)
+        {
+            auto* v = new SuperSawVoice (host.state, &lfoView, &counters);
+            voices.push_back (v);
+            synth.addVoice (v);
+        }
+        synth.addSound (new SuperSawSound ());
+        synth.setNoteStealingEnabled (true);
+        synth.setCurrentPlaybackSampleRate (benchRate);
+        for (auto* v : voices)
+            v->prepare (benchRate);
+
+        set ("voiceCount", 13.0f);
+        set ("filterSlope", 1.0f);
+        set ("drive", 0.5f);
+        set ("noiseLevel", 0.2f);
+        set ("sustain", 0.8f);
+
+        lfo.resize (benchBlock);
+        for (int i = 0; i < benchBlock; ++i)
+            lfo[static_cast<size_t> (i)] = std::sin (0.01f * static_cast<float> (i));
+        lfoView = { lfo.data (), benchBlock };
+
+        for (int i = 0; i < numVoices; ++i)
+            synth.noteOn (1, 40 + 3 * i, 0.9f);
+    }
+
+    void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    BenchParameterHost host;
+    LfoBufferView lfoView;
+    DiagnosticCounters counters;
+    std::vector<float> lfo;
+    juce::Synthesiser synth;
+    std::vector<SuperSawVoice*> voices;
+};
+
+// Processor time of the timed loop (one busy thread), so the counters print
+// as plain numbers and a loaded machine's preemption does not count.
+struct LoopClock
+{
+    std::clock_t start = std::clock ();
+
+    void report (benchmark::State& state, double samples) const
+    {
+        const double seconds = static_cast<double> (std::clock () - start) / CLOCKS_PER_SEC;
+        if (samples <= 0.0 || seconds <= 0.0)
+            return;
+        state.counters["ns_per_sample"] = seconds * 1.0e9 / samples;
+        state.counters["realtime_factor"] = samples / benchRate / seconds;
+    }
+};
+
+// One voice, 13 saws, 24 dB, drive and noise on, one sample per render call.
+void oneVoicePerSample (benchmark::State& state)
+{
+    BenchSynth rig (1);
+    auto& voice = *rig.voices.front ();
+    juce::AudioBuffer<float> buffer (2, benchBlock);
+    buffer.clear ();
+    int position = 0;
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        voice.renderNextBlock (buffer, position, 1);
+        position = (position + 1) % benchBlock;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    clock.report (state, static_cast<double> (state.iterations ()));
+}
+BENCHMARK (oneVoicePerSample);
+
+// One voice rendering whole blocks: the cost per voice-sample without the per-call overhead.
+void oneVoiceBlocks (benchmark::State& state)
+{
+    BenchSynth rig (1);
+    auto& voice = *rig.voices.front ();
+    juce::AudioBuffer<float> buffer (2, benchBlock);
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        buffer.clear ();
+        voice.renderNextBlock (buffer, 0, benchBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
+}
+BENCHMARK (oneVoiceBlocks);
+
+// Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks.
+void sixteenVoicesInSynthesiser (benchmark::State& state)
+{
+    BenchSynth rig (16);
+    juce::AudioBuffer<float> buffer (2, benchBlock);
+    juce::MidiBuffer midi;
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        buffer.clear ();
+        rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
+}
+BENCHMARK (sixteenVoicesInSynthesiser);
+} // namespace

@@ -1,0 +1,776 @@
+#include "VoiceTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// One saw with nothing else on: a clean tone to measure pitch on.
+void plainTone (VoiceRig& rig)
+{
+    rig.set ("voiceCount", 1.0f);
+    rig.set ("subLevel", 0.0f);
+    rig.set ("noiseLevel", 0.0f);
+    rig.set ("tight", 0.0f);
+    rig.set ("cutoff", 12000.0f);
+    rig.set ("keytrack", 0.0f);
+    rig.set ("envAmount", 0.0f);
+    rig.set ("resonance", 0.0f);
+}
+
+double measuredPeak (VoiceRig& rig, double lo, double hi)
+{
+    rig.render (rig.seconds (0.2)); // envelopes and glides settle
+    const auto b = rig.render (rig.seconds (1.0));
+    return measure::peakFrequency (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, lo, hi);
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels () != b.getNumChannels () || a.getNumSamples () != b.getNumSamples ())
+        return false;
+    for (int c = 0; c < a.getNumChannels (); ++c)
+        for (int i = 0; i < a.getNumSamples (); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN ();
+constexpr float infinity = std::numeric_limits<float>::infinity ();
+} // namespace
+
+TEST (SuperSawSoundTest, AppliesToEveryNoteAndChannel)
+{
+    SuperSawSound sound;
+    for (int note : { 0, 69, 127 })
+        EXPECT_TRUE (sound.appliesToNote (note));
+    for (int channel : { 1, 16 })
+        EXPECT_TRUE (sound.appliesToChannel (channel));
+}
+
+TEST (SuperSawVoiceTest, PlaysOnlyItsOwnSound)
+{
+    struct OtherSound : juce::SynthesiserSound
+    {
+        bool appliesToNote (int) override { return true; }
+        bool appliesToChannel (int) override { return true; }
+    };
+    VoiceRig rig;
+    SuperSawSound own;
+    OtherSound other;
+    EXPECT_TRUE (rig.voice ().canPlaySound (&own));
+    EXPECT_FALSE (rig.voice ().canPlaySound (&other));
+    EXPECT_FALSE (rig.voice ().canPlaySound (nullptr));
+}
+
+struct PitchCase
+{
+    int wheel;
+    double semitones;
+};
+
+class VoicePitchTest : public ::testing::TestWithParam<PitchCase>
+{
+};
+
+TEST_P (VoicePitchTest, SawSitsOnTheBentNoteFrequency)
+{
+    VoiceRig rig;
+    plainTone (rig);
+    rig.wheel (GetParam ().wheel);
+    rig.noteOn (69);
+    const double expected = 440.0 * std::pow (2.0, GetParam ().semitones / 12.0);
+    EXPECT_NEAR (measuredPeak (rig, 0.85 * expected, 1.15 * expected), expected, 0.05);
+}
+
+TEST_P (VoicePitchTest, SubSitsAnOctaveBelow)
+{
+    VoiceRig rig;
+    plainTone (rig);
+    rig.set ("subLevel", 1.0f);
+    rig.wheel (GetParam ().wheel);
+    rig.noteOn (69);
+    const double expected = 220.0 * std::pow (2.0, GetParam ().semitones / 12.0);
+    EXPECT_NEAR (measuredPeak (rig, 0.8 * expected, 1.2 * expected), expected, 0.05);
+    EXPECT_NEAR (rig.voice ().getSubFrequency (), expected, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Wheel, VoicePitchTest,
+    ::testing::Values (PitchCase { 8192, 0.0 }, PitchCase { 0, -2.0 }, PitchCase { 16383, 2.0 * 8191.0 / 8192.0 },
+        PitchCase { 12288, 1.0 }));
+
+TEST (SuperSawVoiceTest, PitchWheelDuringANoteRetunesIt)
+{
+    VoiceRig rig;
+    plainTone (rig);
+    rig.noteOn (69);
+    rig.render (rig.seconds (0.1));
+    rig.wheel (0);
+    const double expected = 440.0 * std::pow (2.0, -2.0 / 12.0);
+    EXPECT_NEAR (measuredPeak (rig, 350.0, 430.0), expected, 0.05);
+}
+
+TEST (SuperSawVoiceTest, LfoPitchSwingsTwoSemitonesAtFullDepth)
+{
+    VoiceRig rig;
+    plainTone (rig);
+    rig.set ("lfoPitch", 1.0f);
+    const std::vector<float> up (static_cast<size_t> (rig.seconds (1.2)), 1.0f);
+    rig.lfoView = { up.data (), static_cast<int> (up.size ()) };
+    rig.noteOn (69);
+    // the LFO buffer covers one render call, as the processor publishes it per block
+    rig.render (rig.seconds (0.2), 2, rig.seconds (0.2));
+    const auto b = rig.render (rig.seconds (1.0), 2, rig.seconds (1.0));
+    const double expected = 440.0 * std::pow (2.0, 2.0 / 12.0);
+    EXPECT_NEAR (measure::peakFrequency (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, 450.0, 540.0),
+        expected, 0.05);
+}
+
+struct NoteCase
+{
+    int note;
+    int wheel;
+};
+
+class ExtremeNoteTest : public ::testing::TestWithParam<NoteCase>
+{
+};
+
+TEST_P (ExtremeNoteTest, RendersFiniteAudioWithTheSubClamped)
+{
+    VoiceRig rig;
+    rig.wheel (GetParam ().wheel);
+    rig.noteOn (GetParam ().note);
+    const auto b = rig.render (rig.seconds (0.2));
+    EXPECT_TRUE (measure::allFinite (b));
+    EXPECT_GT (measure::rms (b.getReadPointer (0), b.getNumSamples ()), 0.0);
+
+    const double bend = std::pow (2.0, ((GetParam ().wheel - 8192) * 2.0 / 8192.0) / 12.0);
+    const double note = 440.0 * std::pow (2.0, (GetParam ().note - 69) / 12.0);
+    EXPECT_NEAR (rig.voice ().getNoteFrequency (), note, note * 1.0e-6);
+    EXPECT_NEAR (rig.voice ().getSubFrequency (), std::clamp (bend * note * 0.5, 10.0, 20000.0), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Range, ExtremeNoteTest,
+    ::testing::Values (NoteCase { 0, 0 }, NoteCase { 0, 8192 }, NoteCase { 0, 16383 }, NoteCase { 127, 0 },
+        NoteCase { 127, 8192 }, NoteCase { 127, 16383 }));
+
+struct SlopeCase
+{
+    float filterSlope;
+    double dbPerOctave;
+};
+
+class FilterSlopeTest : public ::testing::TestWithParam<SlopeCase>
+{
+};
+
+TEST_P (FilterSlopeTest, HarmonicsFallAtTheSlopeAboveCutoff)
+{
+    // One 110 Hz saw through a 500 Hz cutoff: harmonics 18 and 36 lie an
+    // octave apart well above it. A saw's harmonic k has amplitude 1/k, so
+    // k times the measured amplitude leaves the filter's response.
+    VoiceRig rig;
+    plainTone (rig);
+    rig.set ("cutoff", 500.0f);
+    rig.set ("filterSlope", GetParam ().filterSlope);
+    rig.noteOn (45);
+    rig.render (rig.seconds (0.2));
+    const auto b = rig.render (rig.seconds (1.0));
+    const auto w = measure::windowed (b.getReadPointer (0), b.getNumSamples ());
+    const double h18 = 18.0 * measure::magnitudeAt (w, rig.sampleRate, 18.0 * 110.0);
+    const double h36 = 36.0 * measure::magnitudeAt (w, rig.sampleRate, 36.0 * 110.0);
+    EXPECT_NEAR (20.0 * std::log10 (h36 / h18), GetParam ().dbPerOctave, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Slopes, FilterSlopeTest,
+    ::testing::Values (SlopeCase { 0.0f, -12.0 }, SlopeCase { 0.5f, -12.0 }, SlopeCase { 1.0f, -24.0 }));
+
+TEST (SuperSawVoiceTest, CutoffNeverFallsBelowFourFifthsOfTheBentNote)
+{
+    // At note 81 (880 Hz) every cutoff below 704 Hz gives the same filter.
+    auto renderWithCutoff = [] (float cutoff)
+    {
+        VoiceRig rig;
+        rig.set ("keytrack", 0.0f);
+        rig.set ("envAmount", 0.0f);
+        rig.set ("cutoff", cutoff);
+        rig.noteOn (81);
+        return rig.render (rig.seconds (0.1));
+    };
+    const auto at20 = renderWithCutoff (20.0f);
+    EXPECT_TRUE (sameAudio (at20, renderWithCutoff (100.0f)));
+    EXPECT_TRUE (sameAudio (at20, renderWithCutoff (700.0f)));
+    EXPECT_FALSE (sameAudio (at20, renderWithCutoff (2000.0f)));
+}
+
+TEST (SuperSawVoiceTest, VelocityScalesTheOutput)
+{
+    VoiceRig loud, soft;
+    loud.noteOn (60, 1.0f);
+    soft.noteOn (60, 0.5f);
+    const auto a = loud.render (loud.seconds (0.1));
+    const auto b = soft.render (soft.seconds (0.1));
+    ASSERT_GT (measure::peak (a), 0.01f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples (); ++i)
+            ASSERT_EQ (b.getSample (c, i), 0.5f * a.getSample (c, i)) << "sample " << i;
+}
+
+TEST (SuperSawVoiceTest, OneChannelBufferGetsTheMeanOfLeftAndRight)
+{
+    VoiceRig stereo, mono;
+    for (auto* rig : { &stereo, &mono })
+    {
+        rig->set ("noiseLevel", 0.5f);
+        rig->noteOn (60);
+    }
+    const auto s = stereo.render (stereo.seconds (0.1), 2);
+    const auto m = mono.render (mono.seconds (0.1), 1);
+    ASSERT_EQ (m.getNumChannels (), 1);
+
+    double sideDifference = 0.0;
+    for (int i = 0; i < s.getNumSamples (); ++i)
+    {
+        const float mean = 0.5f * (s.getSample (0, i) + s.getSample (1, i));
+        ASSERT_NEAR (m.getSample (0, i), mean, 1.0e-6f * (1.0f + std::abs (mean))) << "sample " << i;
+        sideDifference
+            = std::max (sideDifference, static_cast<double> (std::abs (s.getSample (0, i) - s.getSample (1, i))));
+    }
+    EXPECT_GT (sideDifference, 0.01); // left and right really differ
+}
+
+// --- Model cross-fade --------------------------------------------------------
+
+struct SwitchCase
+{
+    double sampleRate;
+    int samplesBeforeSwitch;
+    bool fades;
+};
+
+class ModelSwitchTest : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+TEST_P (ModelSwitchTest, SwitchesHardEarlyAndCrossFadesLater)
+{
+    const auto c = GetParam ();
+    VoiceRig switching (c.sampleRate), staying (c.sampleRate);
+    for (auto* rig : { &switching, &staying })
+    {
+        rig->noteOn (60);
+        rig->render (c.samplesBeforeSwitch);
+    }
+    const int length = static_cast<int> (c.sampleRate * 0.012);
+    EXPECT_EQ (switching.voice ().getCrossfadeLength (), length);
+
+    switching.set ("oscModel", 2.0f);
+    const auto a = switching.render (1);
+    const auto b = staying.render (1);
+    EXPECT_EQ (switching.voice ().getCurrentModel (), 2);
+
+    if (c.fades)
+    {
+        // the fade starts from the old model alone
+        EXPECT_EQ (switching.voice ().getPreviousModel (), 0);
+        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), length - 1);
+        EXPECT_EQ (a.getSample (0, 0), b.getSample (0, 0));
+        EXPECT_EQ (a.getSample (1, 0), b.getSample (1, 0));
+        switching.render (length - 2);
+        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 1);
+        switching.render (1);
+        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 0);
+    }
+    else
+    {
+        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 0);
+        EXPECT_NE (a.getSample (0, 0), b.getSample (0, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Timing, ModelSwitchTest,
+    ::testing::Values (SwitchCase { 48000.0, 240, false }, // 5 ms
+        SwitchCase { 48000.0, 575, false }, // just inside 12 ms
+        SwitchCase { 48000.0, 576, true }, SwitchCase { 48000.0, 2400, true },
+        SwitchCase { 44100.0, 2205, true })); // 529 samples
+
+TEST (SuperSawVoiceTest, ChangeDuringACrossFadeRestartsItFromTheModelFadingIn)
+{
+    VoiceRig rig;
+    rig.noteOn (60);
+    rig.render (2400);
+    rig.set ("oscModel", 1.0f);
+    rig.render (100);
+    rig.set ("oscModel", 3.0f);
+    rig.render (1);
+    EXPECT_EQ (rig.voice ().getPreviousModel (), 1);
+    EXPECT_EQ (rig.voice ().getCurrentModel (), 3);
+    EXPECT_EQ (rig.voice ().getCrossfadeRemaining (), rig.voice ().getCrossfadeLength () - 1);
+}
+
+TEST (SuperSawVoiceTest, ModelChoiceIsRoundedAndClamped)
+{
+    struct Case
+    {
+        float value;
+        int model;
+    };
+    for (auto c : { Case { 0.5f, 0 }, Case { 1.5f, 2 }, Case { 2.49f, 2 }, Case { -3.0f, 0 }, Case { 9.0f, 3 },
+             Case { notANumber, 0 } })
+    {
+        SCOPED_TRACE (c.value);
+        VoiceRig rig;
+        rig.set ("oscModel", 1.0f);
+        rig.noteOn (60);
+        rig.render (64);
+        rig.set ("oscModel", c.value);
+        rig.render (64);
+        EXPECT_EQ (rig.voice ().getCurrentModel (), c.model);
+    }
+}
+
+// --- Runaway guard -----------------------------------------------------------
+
+struct RunawayCase
+{
+    float filterState;
+    int samplesBeforeForcing; // the guard looks at every 8th sample from the note start
+    bool trips;
+};
+
+class RunawayGuardTest : public ::testing::TestWithParam<RunawayCase>
+{
+};
+
+TEST_P (RunawayGuardTest, ResetsTheOscillatorsCountsOnceAndTheNoteGoesOn)
+{
+    const auto c = GetParam ();
+    VoiceRig forced, untouched;
+    for (auto* rig : { &forced, &untouched })
+    {
+        rig->noteOn (60);
+        rig->render (c.samplesBeforeForcing);
+    }
+    forced.voice ().forceFilterStateForTest (c.filterState);
+
+    const int toCheck = (8 - c.samplesBeforeForcing % 8) % 8;
+    if (toCheck > 0)
+    {
+        forced.render (toCheck);
+        untouched.render (toCheck);
+        EXPECT_EQ (forced.counters.voiceResets.load (), 0) << "tripped before the next check";
+    }
+    const auto atCheck = forced.render (1);
+    untouched.render (1);
+    EXPECT_EQ (forced.counters.voiceResets.load (), c.trips ? 1 : 0);
+
+    const int tail = forced.seconds (0.1);
+    const auto after = forced.render (tail);
+    const auto reference = untouched.render (tail);
+    EXPECT_EQ (forced.counters.voiceResets.load (), c.trips ? 1 : 0) << "counted more than once";
+    EXPECT_EQ (untouched.counters.voiceResets.load (), 0);
+    EXPECT_TRUE (measure::allFinite (after));
+    EXPECT_TRUE (forced.voice ().isVoiceActive ());
+
+    if (c.trips)
+    {
+        EXPECT_EQ (atCheck.getSample (0, 0), 0.0f);
+        EXPECT_EQ (atCheck.getSample (1, 0), 0.0f);
+        // fresh oscillator phases: the sound differs from the untouched twin but plays on as loud
+        EXPECT_FALSE (sameAudio (after, reference));
+        const double level = measure::rms (after.getReadPointer (0), tail);
+        const double referenceLevel = measure::rms (reference.getReadPointer (0), tail);
+        EXPECT_GT (level, 0.5 * referenceLevel);
+        EXPECT_LT (level, 2.0 * referenceLevel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (States, RunawayGuardTest,
+    ::testing::Values (RunawayCase { 1.0e5f, 4800, true }, RunawayCase { 1.0e5f, 4803, true },
+        RunawayCase { notANumber, 4800, true }, RunawayCase { infinity, 4805, true },
+        RunawayCase { 10000.0f, 4800, true }, RunawayCase { 9000.0f, 4800, false }));
+
+TEST (SuperSawVoiceTest, RunawayWithoutCountersStillResets)
+{
+    VoiceRig rig (48000.0, 1234, 1, false);
+    rig.noteOn (60);
+    rig.render (800);
+    rig.voice ().forceFilterStateForTest (notANumber);
+    const auto b = rig.render (1);
+    EXPECT_EQ (b.getSample (0, 0), 0.0f);
+    EXPECT_TRUE (measure::allFinite (rig.render (480)));
+}
+
+// --- Note lifecycle ----------------------------------------------------------
+
+namespace
+{
+int samplesUntilCleared (VoiceRig& rig, int cap)
+{
+    int n = 0;
+    juce::AudioBuffer<float> one (2, 1);
+    while (rig.voice ().isVoiceActive () && n < cap)
+    {
+        rig.voice ().renderNextBlock (one, 0, 1);
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST (SuperSawVoiceTest, StopWithoutTailOffFadesOutInFiveMilliseconds)
+{
+    VoiceRig rig;
+    rig.set ("release", 4.0f);
+    rig.noteOn (60);
+    rig.render (4800);
+    rig.noteOff (60, false);
+    EXPECT_TRUE (rig.voice ().isVoiceActive ()); // not cut: it fades
+    EXPECT_NEAR (samplesUntilCleared (rig, 100000), 240, 1);
+    EXPECT_FALSE (rig.voice ().isVoiceActive ());
+}
+
+TEST (SuperSawVoiceTest, StopWithTailOffUsesTheReleaseTime)
+{
+    VoiceRig rig;
+    rig.set ("release", 0.1f);
+    rig.noteOn (60);
+    rig.render (4800);
+    rig.noteOff (60, true);
+    EXPECT_NEAR (samplesUntilCleared (rig, 100000), 4800, 1);
+}
+
+TEST (SuperSawVoiceTest, StolenVoiceAttacksFromWhereItWasAndKeepsPlaying)
+{
+    VoiceRig rig;
+    rig.set ("attack", 0.05f);
+    rig.set ("sustain", 0.5f);
+    rig.noteOn (60);
+    rig.render (rig.seconds (0.2));
+    ASSERT_EQ (rig.voice ().getAmpEnvelope ().getState (), VoiceEnvelope::Sustain);
+    const float before = rig.voice ().getAmpEnvelope ().getLevel ();
+
+    rig.noteOn (64); // one voice only: the synthesiser steals it
+    EXPECT_EQ (rig.voice ().getCurrentlyPlayingNote (), 64);
+    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getState (), VoiceEnvelope::Attack);
+    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getLevel (), before);
+
+    rig.render (1);
+    const float first = rig.voice ().getAmpEnvelope ().getLevel ();
+    EXPECT_GT (first, before);
+    EXPECT_LT (first - before, 0.05f);
+
+    // the 5 ms release armed by the steal is disarmed: 20 ms later it still sounds
+    const auto b = rig.render (rig.seconds (0.02));
+    EXPECT_TRUE (rig.voice ().isVoiceActive ());
+    EXPECT_GT (rig.voice ().getAmpEnvelope ().getLevel (), before);
+    EXPECT_GT (measure::rms (b.getReadPointer (0) + b.getNumSamples () - 240, 240), 0.01);
+}
+
+TEST (SuperSawVoiceTest, ZeroSampleRenderChangesNothing)
+{
+    VoiceRig rig;
+    rig.noteOn (60);
+    rig.render (100);
+    const float level = rig.voice ().getAmpEnvelope ().getLevel ();
+    juce::AudioBuffer<float> b (2, 16);
+    b.clear ();
+    rig.voice ().renderNextBlock (b, 0, 0);
+    rig.voice ().renderNextBlock (b, 8, 0);
+    EXPECT_TRUE (rig.voice ().isVoiceActive ());
+    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getLevel (), level);
+    EXPECT_EQ (measure::peak (b), 0.0f);
+}
+
+TEST (SuperSawVoiceTest, VoiceIsClearedAtTheEndOfTheRenderInWhichItsReleaseEnds)
+{
+    VoiceRig rig;
+    rig.set ("release", 0.0f);
+    rig.noteOn (60);
+    rig.render (100);
+    rig.noteOff (60, true);
+    // the release ends on the first sample of this block; the note is cleared at its end
+    juce::AudioBuffer<float> b (2, 1);
+    rig.voice ().renderNextBlock (b, 0, 1);
+    EXPECT_FALSE (rig.voice ().isVoiceActive ());
+}
+
+TEST (SuperSawVoiceTest, RangesOutsideTheBufferWriteNothing)
+{
+    VoiceRig rig;
+    rig.noteOn (60);
+    juce::AudioBuffer<float> b (2, 64);
+    b.clear ();
+    rig.voice ().renderNextBlock (b, 64, 32);
+    rig.voice ().renderNextBlock (b, -5, 32);
+    EXPECT_EQ (measure::peak (b), 0.0f);
+    rig.voice ().renderNextBlock (b, 48, 32); // only the 16 samples that fit
+    EXPECT_GT (measure::peak (b), 0.0f);
+    for (int i = 0; i < 48; ++i)
+        EXPECT_EQ (b.getSample (0, i), 0.0f);
+
+    juce::AudioBuffer<float> none (0, 64);
+    rig.voice ().renderNextBlock (none, 0, 64);
+    EXPECT_TRUE (rig.voice ().isVoiceActive ());
+}
+
+// --- LFO ---------------------------------------------------------------------
+
+TEST (SuperSawVoiceTest, LfoAmpAtFullDepthSilencesOnPlusOneAndPassesOnMinusOne)
+{
+    const std::vector<float> plus (4800, 1.0f), minus (4800, -1.0f);
+    VoiceRig silenced, passed, reference;
+    silenced.lfoView = { plus.data (), 4800 };
+    passed.lfoView = { minus.data (), 4800 };
+    reference.lfoView = { minus.data (), 4800 };
+    silenced.set ("lfoAmp", 1.0f);
+    passed.set ("lfoAmp", 1.0f);
+    for (auto* rig : { &silenced, &passed, &reference })
+        rig->noteOn (60);
+
+    EXPECT_EQ (measure::peak (silenced.render (4800, 2, 4800)), 0.0f);
+    const auto a = passed.render (4800, 2, 4800);
+    EXPECT_GT (measure::peak (a), 0.01f);
+    EXPECT_TRUE (sameAudio (a, reference.render (4800, 2, 4800)));
+}
+
+TEST (SuperSawVoiceTest, LfoReadsZeroBeyondItsFilledLength)
+{
+    const std::vector<float> plus (4800, 1.0f);
+    const std::vector<float> zeros (4800, 0.0f);
+    VoiceRig shortView, nullView, zeroView;
+    shortView.lfoView = { plus.data (), 100 };
+    nullView.lfoView = { nullptr, 4800 };
+    zeroView.lfoView = { zeros.data (), 4800 };
+    for (auto* rig : { &shortView, &nullView, &zeroView })
+    {
+        rig->set ("lfoAmp", 1.0f);
+        rig->noteOn (60);
+    }
+    const auto s = shortView.render (480, 2, 480);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (s.getSample (0, i), 0.0f);
+    EXPECT_GT (measure::rms (s.getReadPointer (0) + 100, 380), 0.01);
+    EXPECT_TRUE (sameAudio (nullView.render (480, 2, 480), zeroView.render (480, 2, 480)));
+}
+
+struct ThresholdCase
+{
+    const char* id;
+    float value;
+};
+
+class BelowThresholdTest : public ::testing::TestWithParam<ThresholdCase>
+{
+};
+
+TEST_P (BelowThresholdTest, LeavesTheSoundBitIdenticalToOff)
+{
+    std::vector<float> lfo (9600);
+    for (size_t i = 0; i < lfo.size (); ++i)
+        lfo[i] = std::sin (0.01f * static_cast<float> (i));
+    VoiceRig set, off;
+    for (auto* rig : { &set, &off })
+    {
+        rig->lfoView = { lfo.data (), 9600 };
+        rig->set (GetParam ().id, 0.0f);
+    }
+    set.set (GetParam ().id, GetParam ().value);
+    set.noteOn (60);
+    off.noteOn (60);
+    EXPECT_TRUE (sameAudio (set.render (4800, 2, 4800), off.render (4800, 2, 4800)));
+
+    // with noise on in both, equal output shows that no random numbers were drawn before
+    set.set ("noiseLevel", 0.5f);
+    off.set ("noiseLevel", 0.5f);
+    EXPECT_TRUE (sameAudio (set.render (4800, 2, 4800), off.render (4800, 2, 4800)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Thresholds, BelowThresholdTest,
+    ::testing::Values (ThresholdCase { "noiseLevel", 0.0001f }, ThresholdCase { "drive", 0.001f },
+        ThresholdCase { "lfoPitch", 0.00005f }));
+
+// --- Bad input ---------------------------------------------------------------
+
+namespace
+{
+const char* const voiceParameterIds[] = { "spread", "mix", "width", "voiceCount", "subLevel", "noiseLevel", "tight",
+    "drift", "oscModel", "cutoff", "resonance", "envAmount", "drive", "keytrack", "filterSlope", "lfoPitch",
+    "lfoFilter", "lfoAmp", "attack", "decay", "sustain", "release", "fAttack", "fDecay", "fSustain", "fRelease" };
+
+std::vector<float> sineLfo (int n)
+{
+    std::vector<float> lfo (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        lfo[static_cast<size_t> (i)] = std::sin (0.002f * static_cast<float> (i));
+    return lfo;
+}
+} // namespace
+
+class BadParameterTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (BadParameterTest, NonFiniteValuesActAsZero)
+{
+    // Hosts can deliver values that are not numbers; one must not poison the note.
+    const auto lfo = sineLfo (9600);
+    for (float bad : { notANumber, infinity, -infinity })
+    {
+        SCOPED_TRACE (bad);
+        VoiceRig poisoned, zero;
+        for (auto* rig : { &poisoned, &zero })
+        {
+            rig->lfoView = { lfo.data (), 9600 };
+            rig->set ("noiseLevel", 0.3f);
+            rig->set ("lfoPitch", 0.5f);
+            rig->set ("lfoFilter", 0.5f);
+            rig->set ("drive", 0.5f);
+        }
+        poisoned.set (GetParam (), bad);
+        zero.set (GetParam (), 0.0f);
+        poisoned.noteOn (60);
+        zero.noteOn (60);
+        const auto a = poisoned.render (9600, 2, 9600);
+        EXPECT_TRUE (measure::allFinite (a));
+        EXPECT_TRUE (sameAudio (a, zero.render (9600, 2, 9600)));
+        EXPECT_EQ (poisoned.counters.voiceResets.load (), 0);
+    }
+}
+
+TEST_P (BadParameterTest, OutOfRangeValuesGiveFiniteBoundedAudio)
+{
+    const auto lfo = sineLfo (9600);
+    for (float bad : { -1.0e6f, -1.0f, 2.0f, 1.0e6f })
+    {
+        SCOPED_TRACE (bad);
+        VoiceRig rig;
+        rig.lfoView = { lfo.data (), 9600 };
+        rig.set ("noiseLevel", 0.3f);
+        rig.set (GetParam (), bad);
+        rig.noteOn (60);
+        const auto a = rig.render (9600, 2, 9600);
+        EXPECT_TRUE (measure::allFinite (a));
+        EXPECT_LT (measure::peak (a), 1.0e7f);
+        rig.noteOff (60, false);
+        EXPECT_TRUE (measure::allFinite (rig.render (960)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AllVoiceParameters, BadParameterTest, ::testing::ValuesIn (voiceParameterIds));
+
+TEST (SuperSawVoiceTest, UnusableSampleRatesAreTakenAsOne)
+{
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN () })
+    {
+        SCOPED_TRACE (rate);
+        VoiceRig rig (rate);
+        EXPECT_EQ (rig.voice ().getCrossfadeLength (), 1);
+        EXPECT_EQ (rig.voice ().getAmpEnvelope ().getSampleRate (), 1.0);
+        rig.noteOn (60);
+        const auto b = rig.render (200);
+        EXPECT_TRUE (measure::allFinite (b));
+    }
+}
+
+// --- Cutoff modulation -------------------------------------------------------
+
+namespace
+{
+struct Setting
+{
+    const char* id;
+    float value;
+};
+
+juce::AudioBuffer<float> renderNote (int note, std::initializer_list<Setting> settings, float lfoValue = 0.0f)
+{
+    const std::vector<float> lfo (4800, lfoValue);
+    VoiceRig rig;
+    rig.lfoView = { lfo.data (), 4800 };
+    rig.set ("keytrack", 0.0f);
+    rig.set ("envAmount", 0.0f);
+    rig.set ("resonance", 0.5f);
+    rig.set ("fAttack", 0.0f);
+    rig.set ("fDecay", 0.0f);
+    rig.set ("fSustain", 1.0f);
+    for (auto s : settings)
+        rig.set (s.id, s.value);
+    rig.noteOn (note);
+    return rig.render (4800, 2, 4800);
+}
+} // namespace
+
+TEST (SuperSawVoiceTest, FilterEnvelopeOpensTheCutoffByUpToFourOctaves)
+{
+    // a held filter envelope at 1 times the amount gives exact powers of two
+    const auto full = renderNote (48, { { "cutoff", 250.0f }, { "envAmount", 1.0f } });
+    EXPECT_TRUE (sameAudio (full, renderNote (48, { { "cutoff", 4000.0f } })));
+    const auto half = renderNote (48, { { "cutoff", 250.0f }, { "envAmount", 0.5f } });
+    EXPECT_TRUE (sameAudio (half, renderNote (48, { { "cutoff", 1000.0f } })));
+    EXPECT_FALSE (sameAudio (half, renderNote (48, { { "cutoff", 250.0f } })));
+}
+
+TEST (SuperSawVoiceTest, LfoFilterMovesTheCutoffByOctaves)
+{
+    // depth 0.5 is one octave: an LFO held at +1 doubles the cutoff, at -1 halves it
+    const auto up = renderNote (48, { { "cutoff", 500.0f }, { "lfoFilter", 0.5f } }, 1.0f);
+    EXPECT_TRUE (sameAudio (up, renderNote (48, { { "cutoff", 1000.0f } }, 1.0f)));
+    const auto down = renderNote (48, { { "cutoff", 2000.0f }, { "lfoFilter", 0.5f } }, -1.0f);
+    EXPECT_TRUE (sameAudio (down, renderNote (48, { { "cutoff", 1000.0f } }, -1.0f)));
+}
+
+TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
+{
+    // an octave above middle C full tracking doubles the cutoff
+    auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0, level = 0.0;
+        for (int i = 0; i < a.getNumSamples (); ++i)
+        {
+            const double d = a.getSample (0, i) - b.getSample (0, i);
+            sum += d * d;
+            level += static_cast<double> (a.getSample (0, i)) * a.getSample (0, i);
+        }
+        return std::sqrt (sum / level);
+    };
+    const auto tracked = renderNote (72, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
+    EXPECT_LT (difference (tracked, renderNote (72, { { "cutoff", 1000.0f } })), 0.01);
+    EXPECT_GT (difference (tracked, renderNote (72, { { "cutoff", 500.0f } })), 0.1);
+
+    const auto atMiddleC = renderNote (60, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
+    EXPECT_LT (difference (atMiddleC, renderNote (60, { { "cutoff", 500.0f } })), 0.001);
+}
+
+TEST (SuperSawVoiceTest, RetriggerGlidesToTheNewVelocityInAboutThreeMilliseconds)
+{
+    VoiceRig softer, same;
+    for (auto* rig : { &softer, &same })
+    {
+        rig->noteOn (60, 1.0f);
+        rig->render (4800);
+    }
+    softer.noteOn (60, 0.5f); // the releasing voice is reused: not a fresh start
+    same.noteOn (60, 1.0f);
+
+    // everything but the velocity is shared, so the output ratio is the velocity
+    auto ratioAt = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        double ab = 0.0, bb = 0.0;
+        for (int i = from; i < to; ++i)
+        {
+            ab += static_cast<double> (a.getSample (0, i)) * b.getSample (0, i);
+            bb += static_cast<double> (b.getSample (0, i)) * b.getSample (0, i);
+        }
+        return ab / bb;
+    };
+    const auto a = softer.render (4800);
+    const auto b = same.render (4800);
+    EXPECT_GT (ratioAt (a, b, 0, 8), 0.95); // no jump
+    EXPECT_NEAR (ratioAt (a, b, 140, 148), 0.5 + 0.5 / std::exp (1.0), 0.02); // one time constant
+    EXPECT_NEAR (ratioAt (a, b, 2000, 4800), 0.5, 1.0e-4);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <string>
+
+// A VST3 module opened the way a host opens it on Linux: dlopen the bundle's
+// shared object, call ModuleEntry, ask GetPluginFactory; the destructor
+// releases what it asked for, calls ModuleExit and closes the library.
+class Vst3Module
+{
+public:
+    // Opens <bundle>/Contents/x86_64-linux/<bundle name without .vst3>.so.
+    // Returns false and fills error on failure; the object then holds nothing.
+    bool open (const std::string& bundlePath, std::string& error);
+    ~Vst3Module();
+
+    Vst3Module() = default;
+    Vst3Module (const Vst3Module&) = delete;
+    Vst3Module& operator= (const Vst3Module&) = delete;
+
+    bool isOpen() const noexcept { return handle != nullptr; }
+
+    // The factory from the first GetPluginFactory call; the module keeps that reference.
+    Steinberg::IPluginFactory* getFactory() const noexcept { return factory; }
+
+    // Calls GetPluginFactory once more; the caller owns the returned reference.
+    Steinberg::IPluginFactory* callGetPluginFactory() const;
+
+    // Resolves an exported symbol of the module, nullptr when absent.
+    void* findExport (const char* name) const;
+
+    static std::string sharedObjectOf (const std::string& bundlePath);
+
+private:
+    void close();
+
+    void* handle = nullptr;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+};
