@@ -11,7 +11,7 @@ ASAN_BUILD_DIR    ?= build-asan
 TSAN_BUILD_DIR    ?= build-tsan
 FUZZ_CI_SECONDS   ?= 60
 FUZZ_SECONDS      ?= 600
-FUZZ_TARGETS      := parameter_text midi_learn_map user_preset_file plugin_state block_sequence
+FUZZ_TARGETS      ?= parameter_text midi_learn_map user_preset_file plugin_state block_sequence
 SANITIZER_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && echo 4 || echo $$n)
 SANITIZER_PACKAGES := clang-14 libclang-rt-14-dev
 
