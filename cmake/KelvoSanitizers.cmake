@@ -30,7 +30,9 @@ if(KELVO_SANITIZE STREQUAL "address")
     add_link_options(-fsanitize=address,undefined -shared-libasan "-Wl,-rpath,${KELVO_SANITIZER_RUNTIME_DIR}")
 elseif(KELVO_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread)
-    add_link_options(-fsanitize=thread)
+    # tests that count allocations replace operator new, which the static runtime defines as well;
+    # the test's own definition comes first and calls malloc, which TSan still intercepts
+    add_link_options(-fsanitize=thread -Wl,--allow-multiple-definition)
 elseif(NOT KELVO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "Unknown KELVO_SANITIZE value '${KELVO_SANITIZE}'")
 endif()

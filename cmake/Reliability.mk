@@ -45,15 +45,15 @@ $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
 
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
-	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS); \
+	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "ASan+UBSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS); \
+	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS) || exit 1; \
 	echo "ASan+UBSan tests: $$(( $$(date +%s) - t0 )) s"
 
 test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
-	@t0=$$(date +%s); cmake --build $(TSAN_BUILD_DIR) -j$(SANITIZER_JOBS); \
+	@t0=$$(date +%s); cmake --build $(TSAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "TSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS) -L unit; \
+	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS) -L unit || exit 1; \
 	echo "TSan tests: $$(( $$(date +%s) - t0 )) s"
 
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt

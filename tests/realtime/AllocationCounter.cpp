@@ -22,11 +22,9 @@ void noteAllocation() noexcept
         ++allocations;
 }
 
+// operator new goes through malloc, where every allocation is counted once
 void* allocate (std::size_t size)
 {
-#if ! KELVO_SANITIZER_MALLOC_HOOKS
-    noteAllocation();
-#endif
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -34,9 +32,6 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-#if ! KELVO_SANITIZER_MALLOC_HOOKS
-    noteAllocation();
-#endif
     const auto a = static_cast<std::size_t> (alignment);
     if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
         return p;
@@ -51,6 +46,45 @@ const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHoo
 #endif
 } // namespace
 
+#if ! KELVO_SANITIZER_MALLOC_HOOKS
+// Without a sanitizer runtime the C allocator itself is wrapped, so that the framework's
+// HeapBlock (malloc and realloc, not operator new) is counted too.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void free (void* p) { __libc_free (p); }
+}
+#endif
+
 AllocationCounter::Scope::Scope() : start (allocations) { ++armedScopes; }
 AllocationCounter::Scope::~Scope() { --armedScopes; }
 int AllocationCounter::Scope::count() const { return allocations - start; }
@@ -60,7 +94,7 @@ bool AllocationCounter::countsMalloc()
 #if KELVO_SANITIZER_MALLOC_HOOKS
     return hooksInstalled;
 #else
-    return false;
+    return true;
 #endif
 }
 

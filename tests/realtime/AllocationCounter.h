@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made on the calling thread while a Scope is alive.
-// The executable that links AllocationCounter.cpp has its global operator new
-// replaced; under AddressSanitizer or ThreadSanitizer the runtime's malloc hook
-// counts malloc, calloc and realloc as well.
+// Counts heap allocations made on the calling thread while a Scope is alive:
+// malloc, calloc, realloc and aligned_alloc, and operator new through them. The
+// executable that links AllocationCounter.cpp has the C allocator wrapped (or,
+// under AddressSanitizer or ThreadSanitizer, the runtime's malloc hook set).
 class AllocationCounter
 {
 public:

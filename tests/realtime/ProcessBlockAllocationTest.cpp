@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P (Settings, ProcessBlockAllocation,
                           ::testing::Values (Setting { 48000.0, 512 }, Setting { 96000.0, 2048 },
                                              Setting { 44100.0, 64 }));
 
-// A processor that grows a vector in processBlock: the same harness must report it.
+// Processors that grow a vector (operator new) or a framework array (realloc, as the
+// framework's synthesiser once did when stealing a voice) in processBlock: the same
+// harness must report both.
 class AllocatingProcessor : public juce::AudioProcessor
 {
 public:
@@ -175,8 +177,16 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
-        scratch.push_back ((float) buffer.getNumSamples());
-        scratch.shrink_to_fit();
+        if (useFrameworkArray)
+        {
+            frameworkScratch.add ((float) buffer.getNumSamples());
+            frameworkScratch.clear();
+        }
+        else
+        {
+            scratch.push_back ((float) buffer.getNumSamples());
+            scratch.shrink_to_fit();
+        }
     }
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -192,23 +202,31 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    bool useFrameworkArray = false;
     std::vector<float> scratch;
+    juce::Array<float> frameworkScratch;
 };
 
 TEST (ProcessBlockAllocationHarness, ReportsAProcessorThatAllocates)
 {
-    AllocatingProcessor processor;
-    EXPECT_GT (runPreset (processor, nullptr, 256).allocations, 0);
+    for (bool frameworkArray : { false, true })
+    {
+        AllocatingProcessor processor;
+        processor.useFrameworkArray = frameworkArray;
+        EXPECT_GT (runPreset (processor, nullptr, 256).allocations, 0) << (frameworkArray ? "realloc" : "new");
+    }
 }
 
-TEST (ProcessBlockAllocationHarness, CountsMallocUnderTheSanitizers)
+TEST (ProcessBlockAllocationHarness, CountsEachCAllocationOnce)
 {
-    if (! AllocationCounter::countsMalloc())
-        GTEST_SKIP() << "operator new only in this build";
+    ASSERT_TRUE (AllocationCounter::countsMalloc());
 
     AllocationCounter::Scope scope;
     void* volatile p = std::malloc (16);
+    p = std::realloc (p, 4096);
     std::free (p);
-    EXPECT_EQ (scope.count(), 1);
+    auto* volatile q = new int (3);
+    delete q;
+    EXPECT_EQ (scope.count(), 3);
 }
 } // namespace
