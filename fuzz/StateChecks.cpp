@@ -143,13 +143,33 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
     return {};
 }
 
+namespace
+{
+// What a restore gives the user: every parameter's value, the preset name and the mappings.
+juce::String snapshot (SuperSawZQ7Processor& processor)
+{
+    juce::String out;
+    for (auto* p : processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+            out << parameter->paramID << "=" << juce::String (parameter->getValue(), 9) << " ";
+    return out + "| " + processor.presetStore.getCurrentPresetName() + " | "
+           + processor.midiLearnManager.getMappingsAsText();
+}
+} // namespace
+
 juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob)
 {
+    // Compared as restored values: the framework may rewrite a value's last digits on the next
+    // save (it writes a parameter back only once it moves), which changes no parameter.
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto first = snapshot (processor);
     const auto again = save (processor);
+    processor.setStateInformation (again.getData(), (int) again.getSize());
+    const auto second = snapshot (processor);
 
-    if (again != blob)
-        return "restoring a saved state and saving again changes it: " + describeDifference (blob, again);
+    if (first != second)
+        return "a saved state does not restore to itself: " + describeDifference (blob, again) + "\n  " + first
+               + "\n  " + second;
 
     return {};
 }
@@ -159,7 +179,8 @@ juce::String describeDifference (const juce::MemoryBlock& before, const juce::Me
     const auto* a = static_cast<const char*> (before.getData());
     const auto* b = static_cast<const char*> (after.getData());
     const size_t common = juce::jmin (before.getSize(), after.getSize());
-    size_t i = 0;
+    // past the header, whose length field differs whenever the sizes do
+    size_t i = juce::jmin ((size_t) 8, common);
 
     while (i < common && a[i] == b[i])
         ++i;

@@ -18,7 +18,8 @@ juce::String describeParameterProblem (SuperSawZQ7Processor& processor);
 // restores to what the parameter holds now.
 juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob);
 
-// Restoring a saved blob and saving again gives the same bytes.
+// Restoring a saved blob, saving and restoring again gives the same parameters,
+// preset name and mappings.
 juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob);
 
 // The first differing byte of two blobs, for failure texts.

@@ -1,5 +1,6 @@
 #include "processor/MidiLearnManager.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -262,9 +263,13 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
     // Ids and numbers are ASCII, so such a text keeps its ASCII and masks everything else.
     juce::String cleanText = text;
 
-    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    // the raw byte count: getNumBytesAsUTF8 decodes, and stops early on the same broken bytes
+    const char* raw = text.toRawUTF8();
+    const auto rawBytes = std::strlen (raw);
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) rawBytes))
     {
-        std::string bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        std::string bytes (raw, rawBytes);
         for (auto& c : bytes)
             if (static_cast<unsigned char> (c) >= 0x80)
                 c = '?';
