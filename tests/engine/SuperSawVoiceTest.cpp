@@ -805,3 +805,23 @@ TEST (SuperSawVoiceTest, ResonanceAboveAQuarterIsCompensatedInLevel)
         EXPECT_NEAR (subLevelAt (c.resonance) / reference, c.gain, 0.002);
     }
 }
+
+TEST (SuperSawVoiceTest, SubSineMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const float phase = static_cast<float> (i) / 100000.0f;
+        const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (phase));
+        worst = std::max (worst, std::abs (SuperSawVoice::sineOfPhase (phase) - exact));
+    }
+    EXPECT_LT (worst, 2.0e-7);
+
+    // phases outside one period (a sub above the sample rate) still give the sine
+    for (float phase : { 1.25f, 3.75f, -0.25f, 1000.125f })
+    {
+        SCOPED_TRACE (phase);
+        const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (phase));
+        EXPECT_NEAR (SuperSawVoice::sineOfPhase (phase), exact, 1.0e-5);
+    }
+}
