@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-ClassicSawOscillator::ClassicSawOscillator () noexcept
+ClassicSawOscillator::ClassicSawOscillator() noexcept
 {
     driftScale = 0.8f;
     keepPhases = true;

@@ -6,7 +6,7 @@
 class ClassicSawOscillator : public SuperSawCore
 {
 public:
-    ClassicSawOscillator () noexcept;
+    ClassicSawOscillator() noexcept;
 
 protected:
     void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-HyperSawOscillator::HyperSawOscillator () noexcept
+HyperSawOscillator::HyperSawOscillator() noexcept
 {
     driftScale = 0.4f;
     keepPhases = false;

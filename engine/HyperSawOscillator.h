@@ -6,7 +6,7 @@
 class HyperSawOscillator : public SuperSawCore
 {
 public:
-    HyperSawOscillator () noexcept;
+    HyperSawOscillator() noexcept;
 
 protected:
     void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept override;

@@ -5,11 +5,11 @@
 class ISuperSawOscillator
 {
 public:
-    virtual ~ISuperSawOscillator () = default;
+    virtual ~ISuperSawOscillator() = default;
 
     virtual void prepare (double sampleRate) noexcept = 0;
-    virtual void reset () noexcept = 0;
-    virtual void resetForNote () noexcept = 0;
+    virtual void reset() noexcept = 0;
+    virtual void resetForNote() noexcept = 0;
     virtual void setFrequency (float hz) noexcept = 0;
     virtual void setDetune (float amount) noexcept = 0;
     virtual void setMix (float amount) noexcept = 0;
@@ -18,7 +18,7 @@ public:
     virtual void setDrift (float amount) noexcept = 0;
     virtual void setSawCount (int count) noexcept = 0;
     virtual void setPitchRatio (float ratio) noexcept = 0;
-    virtual void hardReset () noexcept = 0;
+    virtual void hardReset() noexcept = 0;
     // Writes (does not add) one stereo sample.
     virtual void renderSample (float& left, float& right) noexcept = 0;
 };

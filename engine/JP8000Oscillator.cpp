@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-JP8000Oscillator::JP8000Oscillator () noexcept
+JP8000Oscillator::JP8000Oscillator() noexcept
 {
     driftScale = 1.0f;
     keepPhases = false;

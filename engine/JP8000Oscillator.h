@@ -6,7 +6,7 @@
 class JP8000Oscillator : public SuperSawCore
 {
 public:
-    JP8000Oscillator () noexcept;
+    JP8000Oscillator() noexcept;
 
     // Detune curve, degree 11, coefficients from the highest power down.
     static constexpr double detuneCurve[12] = { 10028.7312891634, -50818.8652045924, 111363.4808729368,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-NordSupersawOscillator::NordSupersawOscillator () noexcept
+NordSupersawOscillator::NordSupersawOscillator() noexcept
 {
     driftScale = 1.6f;
     keepPhases = false;

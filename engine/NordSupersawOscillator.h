@@ -6,7 +6,7 @@
 class NordSupersawOscillator : public SuperSawCore
 {
 public:
-    NordSupersawOscillator () noexcept;
+    NordSupersawOscillator() noexcept;
 
 protected:
     void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept override;

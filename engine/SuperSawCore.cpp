@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVO_X86_DISPATCH 1
 #define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
 #define KELVO_TARGET(isa) __attribute__ ((target (isa)))
+#define KELVO_COLD __attribute__ ((noinline, cold))
 #else
 #define KELVO_X86_DISPATCH 0
 #define KELVO_ALWAYS_INLINE inline
 #define KELVO_TARGET(isa)
+#define KELVO_COLD
 #endif
 
 namespace
@@ -27,24 +30,46 @@ float clampFloat (float value, float low, float high) noexcept
     return value < low ? low : (high < value ? high : value);
 }
 
-// Adds the upper half of the first 2 x half lanes onto the lower half.
-template <int half> KELVO_ALWAYS_INLINE void foldLanes (float* left, float* right) noexcept
+// Saw lanes in vector values; GCC and Clang lower the element-wise arithmetic
+// and selects to the vector instructions of the function's target, each lane
+// rounding exactly as scalar code would. Four lanes for SSE, eight for AVX.
+typedef float QuadVector __attribute__ ((vector_size (16)));
+typedef int QuadMask __attribute__ ((vector_size (16)));
+typedef float OctetVector __attribute__ ((vector_size (32)));
+typedef int OctetMask __attribute__ ((vector_size (32)));
+
+template <int width> struct Lanes;
+
+template <> struct Lanes<4>
 {
-    for (int i = 0; i < half; ++i)
-    {
-        left[i] += left[i + half];
-        right[i] += right[i + half];
-    }
+    using Vector = QuadVector;
+    using Mask = QuadMask;
+};
+
+template <> struct Lanes<8>
+{
+    using Vector = OctetVector;
+    using Mask = OctetMask;
+};
+
+template <class Vector> KELVO_ALWAYS_INLINE void loadLanes (Vector& out, const float* source) noexcept
+{
+    std::memcpy (&out, source, sizeof (Vector));
+}
+
+template <class Vector> KELVO_ALWAYS_INLINE void storeLanes (float* target, const Vector& value) noexcept
+{
+    std::memcpy (target, &value, sizeof (Vector));
 }
 
 float bipolar (juce::Random& random) noexcept
 {
-    return random.nextFloat () * 2.0f - 1.0f;
+    return random.nextFloat() * 2.0f - 1.0f;
 }
 } // namespace
 
-SuperSawCore::SuperSawCore () noexcept
-    : stepSaws (stepFor (bestSimdPath ()))
+SuperSawCore::SuperSawCore() noexcept
+    : stepSaws (stepFor (bestSimdPath()))
 {
 }
 
@@ -61,16 +86,16 @@ void SuperSawCore::prepare (double newSampleRate) noexcept
 
     for (auto& stage : highPass)
     {
-        stage.clear ();
+        stage.clear();
         stage.sampleRate = sampleRate;
     }
 
-    random.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
-    reset ();
-    randomiseStartPhases ();
+    random.setSeed (juce::Random::getSystemRandom().nextInt64());
+    reset();
+    randomiseStartPhases();
 }
 
-void SuperSawCore::reset () noexcept
+void SuperSawCore::reset() noexcept
 {
     for (int i = 0; i < laneCount; ++i)
     {
@@ -80,44 +105,45 @@ void SuperSawCore::reset () noexcept
         driftValues[i] = driftTargets[i] = 0.0f;
     }
 
-    randomiseStartPhases ();
-    highPass[0].clear ();
-    highPass[1].clear ();
+    randomiseStartPhases();
+    highPass[0].clear();
+    highPass[1].clear();
     lowpassState[0] = lowpassState[1] = 0.0f;
     norm = normTarget = 1.0f;
     sharedDrift = 0.0f;
     driftCountdown = 0;
     layoutDirty = true;
     snapToTargets = true;
+    smoothersSettled = false;
 }
 
-void SuperSawCore::resetForNote () noexcept
+void SuperSawCore::resetForNote() noexcept
 {
     if (!keepPhases)
-        randomiseStartPhases ();
+        randomiseStartPhases();
 
     for (int i = 0; i < maxSaws; ++i)
         driftTargets[i] = driftValues[i] = bipolar (random);
 
     layoutDirty = true;
     snapToTargets = true;
-    highPass[0].clear ();
-    highPass[1].clear ();
+    highPass[0].clear();
+    highPass[1].clear();
     lowpassState[0] = lowpassState[1] = 0.0f;
     sharedDrift = bipolar (random);
 }
 
-void SuperSawCore::hardReset () noexcept
+void SuperSawCore::hardReset() noexcept
 {
-    randomiseStartPhases ();
-    reset ();
+    randomiseStartPhases();
+    reset();
     pitchRatio = 1.0f;
 }
 
-void SuperSawCore::randomiseStartPhases () noexcept
+void SuperSawCore::randomiseStartPhases() noexcept
 {
     for (int i = 0; i < maxSaws; ++i)
-        phases[i] = random.nextFloat ();
+        phases[i] = random.nextFloat();
 }
 
 // Setters ignore values that are not numbers: a clamp cannot place them, and
@@ -213,7 +239,8 @@ float SuperSawCore::tightHighPassRatio (float) const noexcept
     return 0.0f;
 }
 
-void SuperSawCore::updateLayout () noexcept
+// Rare work kept out of the per-sample path.
+KELVO_COLD void SuperSawCore::updateLayout() noexcept
 {
     SawLayout layout[maxSaws];
     computeLayout (sawCount, detune, mix, width, layout);
@@ -265,10 +292,11 @@ void SuperSawCore::updateLayout () noexcept
         snapToTargets = false;
     }
 
+    smoothersSettled = false;
     layoutDirty = false;
 }
 
-void SuperSawCore::drawDriftTargets () noexcept
+KELVO_COLD void SuperSawCore::drawDriftTargets() noexcept
 {
     for (int i = 0; i < maxSaws; ++i)
         driftTargets[i] = bipolar (random);
@@ -278,89 +306,208 @@ void SuperSawCore::drawDriftTargets () noexcept
 // straight vector code: a stopped saw (gain target 0, gain faded below
 // 0.0001) keeps its phase and adds nothing. Each lane does exactly the
 // arithmetic of the scalar reading, so phases match it bit for bit; only the
-// final sum runs as a fixed pairwise tree instead of in index order.
+// final sum runs as a fixed pairwise tree instead of in index order. Once a
+// whole step leaves increments, gains and pans unchanged, their smoothing is a
+// no-op until the layout changes, and the settled form skips it.
+template <bool settled, int width>
 KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCore& core, float depth) noexcept
 {
-    const float smoothing = core.smoothingCoeff;
-    const float driftSmoothing = core.driftSmoothingCoeff;
-    const float shared = 0.3f * core.sharedDrift;
-    const float pitch = core.pitchRatio;
+    using LaneVector = typename Lanes<width>::Vector;
+    using LaneMask = typename Lanes<width>::Mask;
+    constexpr int vectors = laneCount / width;
+    static_assert (laneCount == 16 && (width == 4 || width == 8), "the sum below folds 16 lanes");
 
-    alignas (64) float outLeft[laneCount];
-    alignas (64) float outRight[laneCount];
+    const LaneVector zero {};
+    const LaneVector one = zero + 1.0f;
+    const LaneVector smoothing = zero + core.smoothingCoeff;
+    const LaneVector driftSmoothing = zero + core.driftSmoothingCoeff;
+    const LaneVector shared = zero + 0.3f * core.sharedDrift;
+    const LaneVector pitch = zero + core.pitchRatio;
+    const LaneVector driftDepth = zero + depth;
+    const LaneVector stopThreshold = zero + 0.0001f;
+    const LaneVector minBandLimited = zero + 0.000001f;
+    const LaneVector maxStep = zero + maxEffectiveIncrement;
 
-    for (int i = 0; i < laneCount; ++i)
+    LaneVector partLeft[vectors], partRight[vectors];
+    LaneMask moved {};
+
+    for (int v = 0; v < vectors; ++v)
     {
-        const float driftValue = core.driftValues[i] + (core.driftTargets[i] - core.driftValues[i]) * driftSmoothing;
-        core.driftValues[i] = driftValue;
+        const int base = v * width;
+        LaneVector driftValue, driftTarget, gainTarget, gain, increment, left, right, phase;
+        loadLanes (driftValue, core.driftValues + base);
+        loadLanes (driftTarget, core.driftTargets + base);
+        loadLanes (gainTarget, core.gainTargets + base);
+        loadLanes (gain, core.gains + base);
+        loadLanes (increment, core.increments + base);
+        loadLanes (left, core.panLeft + base);
+        loadLanes (right, core.panRight + base);
+        loadLanes (phase, core.phases + base);
 
-        const float gainTarget = core.gainTargets[i];
-        const float smoothedGain = core.gains[i] + (gainTarget - core.gains[i]) * smoothing;
-        const bool stopped = (gainTarget == 0.0f) & (smoothedGain < 0.0001f);
-        const float gain = stopped ? 0.0f : smoothedGain;
-        core.gains[i] = gain;
+        driftValue = driftValue + (driftTarget - driftValue) * driftSmoothing;
+        storeLanes (core.driftValues + base, driftValue);
 
-        const float incrementTarget = core.incrementTargets[i];
-        const float leftTarget = core.panLeftTargets[i];
-        const float rightTarget = core.panRightTargets[i];
-        const float increment
-            = stopped ? incrementTarget : core.increments[i] + (incrementTarget - core.increments[i]) * smoothing;
-        const float left = stopped ? leftTarget : core.panLeft[i] + (leftTarget - core.panLeft[i]) * smoothing;
-        const float right = stopped ? rightTarget : core.panRight[i] + (rightTarget - core.panRight[i]) * smoothing;
-        core.increments[i] = increment;
-        core.panLeft[i] = left;
-        core.panRight[i] = right;
+        LaneMask stopped;
 
-        float dt = (1.0f + depth * (0.7f * driftValue + shared)) * increment * pitch;
-        dt = dt > maxEffectiveIncrement ? maxEffectiveIncrement : dt;
+        if constexpr (settled)
+        {
+            stopped = (gainTarget == zero) & (gain < stopThreshold);
+        }
+        else
+        {
+            LaneVector incrementTarget, leftTarget, rightTarget;
+            loadLanes (incrementTarget, core.incrementTargets + base);
+            loadLanes (leftTarget, core.panLeftTargets + base);
+            loadLanes (rightTarget, core.panRightTargets + base);
 
-        const float phase = core.phases[i];
-        const bool bandLimit = dt >= 0.000001f;
-        // Lanes that skip the correction divide by a safe value; their quotient is discarded.
-        const float divisor = bandLimit ? dt : 1.0f;
-        const float rising = phase / divisor;
-        const float falling = (phase - 1.0f) / divisor;
-        const float endCorrection = phase > 1.0f - dt ? falling * falling + 2.0f * falling + 1.0f : 0.0f;
-        const float blep = phase < dt ? 2.0f * rising - rising * rising - 1.0f : endCorrection;
-        const float correction = bandLimit ? blep : 0.0f;
-        const float y = (2.0f * phase - 1.0f - correction) * gain;
+            const LaneVector smoothedGain = gain + (gainTarget - gain) * smoothing;
+            stopped = (gainTarget == zero) & (smoothedGain < stopThreshold);
+            const LaneVector newGain = stopped ? zero : smoothedGain;
+            const LaneVector newIncrement
+                = stopped ? incrementTarget : increment + (incrementTarget - increment) * smoothing;
+            const LaneVector newLeft = stopped ? leftTarget : left + (leftTarget - left) * smoothing;
+            const LaneVector newRight = stopped ? rightTarget : right + (rightTarget - right) * smoothing;
 
-        const float advanced = phase + dt;
-        const float wrapped = advanced >= 1.0f ? advanced - 1.0f : advanced;
-        core.phases[i] = stopped ? phase : wrapped;
+            moved |= (newGain != gain) | (newIncrement != increment) | (newLeft != left) | (newRight != right);
+            gain = newGain;
+            increment = newIncrement;
+            left = newLeft;
+            right = newRight;
+            storeLanes (core.gains + base, gain);
+            storeLanes (core.increments + base, increment);
+            storeLanes (core.panLeft + base, left);
+            storeLanes (core.panRight + base, right);
+        }
 
-        outLeft[i] = stopped ? 0.0f : y * left;
-        outRight[i] = stopped ? 0.0f : y * right;
+        LaneVector dt = (one + driftDepth * (0.7f * driftValue + shared)) * increment * pitch;
+        dt = dt > maxStep ? maxStep : dt;
+
+        // PolyBLEP: one division serves both edges, as only one can apply to a lane;
+        // lanes without the correction divide by 1 and discard the quotient.
+        const LaneMask bandLimited = dt >= minBandLimited;
+        const LaneMask nearStart = phase < dt;
+        const LaneMask nearEnd = phase > one - dt;
+        const LaneVector divisor = bandLimited ? dt : one;
+        const LaneVector t = (nearStart ? phase : phase - one) / divisor;
+        const LaneVector square = t * t;
+        const LaneVector twice = 2.0f * t;
+        const LaneVector endCorrection = nearEnd ? square + twice + one : zero;
+        const LaneVector blep = nearStart ? twice - square - one : endCorrection;
+        const LaneVector correction = bandLimited ? blep : zero;
+        const LaneVector y = (2.0f * phase - one - correction) * gain;
+
+        const LaneVector advanced = phase + dt;
+        const LaneVector wrapped = advanced >= one ? advanced - one : advanced;
+        storeLanes (core.phases + base, stopped ? phase : wrapped);
+
+        // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
+        partLeft[v] = y * left;
+        partRight[v] = y * right;
     }
 
-    static_assert (laneCount == 16, "the pairwise sum below folds 16 lanes");
-    foldLanes<8> (outLeft, outRight);
-    foldLanes<4> (outLeft, outRight);
-    foldLanes<2> (outLeft, outRight);
-    foldLanes<1> (outLeft, outRight);
+    if constexpr (!settled)
+    {
+        int anyMoved = 0;
+        for (int i = 0; i < width; ++i)
+            anyMoved |= moved[i];
+        core.smoothersSettled = anyMoved == 0;
+    }
 
-    return { outLeft[0], outRight[0] };
+    // Pairwise sum: lane i with i + 8, then i + 4, i + 2, i + 1, left and right side by side.
+    QuadVector leftLow, leftHigh, rightLow, rightHigh;
+
+    if constexpr (width == 8)
+    {
+        const LaneVector left8 = partLeft[0] + partLeft[1];
+        const LaneVector right8 = partRight[0] + partRight[1];
+        std::memcpy (&leftLow, &left8, sizeof (QuadVector));
+        std::memcpy (&leftHigh, reinterpret_cast<const char*> (&left8) + sizeof (QuadVector), sizeof (QuadVector));
+        std::memcpy (&rightLow, &right8, sizeof (QuadVector));
+        std::memcpy (&rightHigh, reinterpret_cast<const char*> (&right8) + sizeof (QuadVector), sizeof (QuadVector));
+    }
+    else
+    {
+        leftLow = partLeft[0] + partLeft[2];
+        leftHigh = partLeft[1] + partLeft[3];
+        rightLow = partRight[0] + partRight[2];
+        rightHigh = partRight[1] + partRight[3];
+    }
+
+    const QuadVector left4 = leftLow + leftHigh;
+    const QuadVector right4 = rightLow + rightHigh;
+    const QuadVector pairs = __builtin_shuffle (left4, right4, QuadMask { 0, 1, 4, 5 })
+        + __builtin_shuffle (left4, right4, QuadMask { 2, 3, 6, 7 });
+    const QuadVector sums = pairs + __builtin_shuffle (pairs, QuadMask { 1, 0, 3, 2 });
+
+    return { sums[0], sums[2] };
 }
 
-SuperSawCore::SawSums SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth) noexcept
+// Normalisation and the output stages, built into each instruction-set variant with the saw loop.
+KELVO_ALWAYS_INLINE void SuperSawCore::finishSample (
+    SuperSawCore& core, SawSums sums, float& left, float& right) noexcept
 {
-    return stepSawsBody (core, depth);
+    core.norm += (core.normTarget - core.norm) * core.smoothingCoeff;
+    float outL = core.norm * sums.left;
+    float outR = core.norm * sums.right;
+
+    if (core.highPassActive)
+    {
+        outL = core.highPass[0].processHighPass (outL);
+        outR = core.highPass[1].processHighPass (outR);
+    }
+
+    if (core.lowpassCoeff > 0.0f)
+    {
+        core.lowpassState[0] += (outL - core.lowpassState[0]) * core.lowpassCoeff;
+        core.lowpassState[1] += (outR - core.lowpassState[1]) * core.lowpassCoeff;
+        outL = core.lowpassState[0];
+        outR = core.lowpassState[1];
+    }
+
+    if (core.saturationDrive > 1.0f)
+    {
+        const float drive = core.saturationDrive;
+        const float gain = core.saturationGain;
+        const auto saturate = [drive, gain] (float x) noexcept
+        {
+            const float y = std::min (std::max (drive * x, -3.0f), 3.0f);
+            return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * gain;
+        };
+        outL = saturate (outL);
+        outR = saturate (outR);
+    }
+
+    left = outL * core.outputGain;
+    right = outR * core.outputGain;
 }
 
-KELVO_TARGET ("sse4.2") SuperSawCore::SawSums SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth) noexcept
+void SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    return stepSawsBody (core, depth);
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    finishSample (core, sums, left, right);
 }
 
-KELVO_TARGET ("avx2,fma") SuperSawCore::SawSums SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth) noexcept
+KELVO_TARGET ("sse4.2")
+void SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    return stepSawsBody (core, depth);
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
+    finishSample (core, sums, left, right);
 }
 
-SuperSawCore::SimdPath SuperSawCore::bestSimdPath () noexcept
+KELVO_TARGET ("avx2,fma")
+void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    const SawSums sums
+        = core.smoothersSettled ? stepSawsBody<true, 8> (core, depth) : stepSawsBody<false, 8> (core, depth);
+    finishSample (core, sums, left, right);
+}
+
+SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
 {
 #if KELVO_X86_DISPATCH
-    __builtin_cpu_init ();
+    __builtin_cpu_init();
 
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return SimdPath::avx2;
@@ -392,46 +539,13 @@ void SuperSawCore::useSimdPath (SimdPath path) noexcept
 void SuperSawCore::renderSample (float& left, float& right) noexcept
 {
     if (layoutDirty)
-        updateLayout ();
+        updateLayout();
 
     if (--driftCountdown <= 0)
     {
         driftCountdown = driftPeriod;
-        drawDriftTargets ();
+        drawDriftTargets();
     }
 
-    const float depth = drift * 0.0035f * driftScale;
-    const SawSums sums = stepSaws (*this, depth);
-
-    norm += (normTarget - norm) * smoothingCoeff;
-    float outL = norm * sums.left;
-    float outR = norm * sums.right;
-
-    if (highPassActive)
-    {
-        outL = highPass[0].processHighPass (outL);
-        outR = highPass[1].processHighPass (outR);
-    }
-
-    if (lowpassCoeff > 0.0f)
-    {
-        lowpassState[0] += (outL - lowpassState[0]) * lowpassCoeff;
-        lowpassState[1] += (outR - lowpassState[1]) * lowpassCoeff;
-        outL = lowpassState[0];
-        outR = lowpassState[1];
-    }
-
-    if (saturationDrive > 1.0f)
-    {
-        const auto saturate = [this] (float x) noexcept
-        {
-            const float y = clampFloat (saturationDrive * x, -3.0f, 3.0f);
-            return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * saturationGain;
-        };
-        outL = saturate (outL);
-        outR = saturate (outR);
-    }
-
-    left = outL * outputGain;
-    right = outR * outputGain;
+    stepSaws (*this, drift * 0.0035f * driftScale, left, right);
 }

@@ -27,12 +27,12 @@ public:
         avx2
     };
 
-    SuperSawCore () noexcept;
-    ~SuperSawCore () override = default;
+    SuperSawCore() noexcept;
+    ~SuperSawCore() override = default;
 
     void prepare (double sampleRate) noexcept override;
-    void reset () noexcept override;
-    void resetForNote () noexcept override;
+    void reset() noexcept override;
+    void resetForNote() noexcept override;
     void setFrequency (float hz) noexcept override;
     void setDetune (float amount) noexcept override;
     void setMix (float amount) noexcept override;
@@ -41,10 +41,10 @@ public:
     void setDrift (float amount) noexcept override;
     void setSawCount (int count) noexcept override;
     void setPitchRatio (float ratio) noexcept override;
-    void hardReset () noexcept override;
+    void hardReset() noexcept override;
     void renderSample (float& left, float& right) noexcept override;
 
-    static SimdPath bestSimdPath () noexcept;
+    static SimdPath bestSimdPath() noexcept;
 
 protected:
     // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.
@@ -52,7 +52,7 @@ protected:
     // High-pass cutoff as a multiple of the note frequency; 0 or less means no high-pass.
     virtual float tightHighPassRatio (float tight) const noexcept;
 
-    void randomiseStartPhases () noexcept;
+    void randomiseStartPhases() noexcept;
 
     // Benchmarks and tests compare the builds of the per-saw loop; the product keeps the best one.
     void useSimdPath (SimdPath path) noexcept;
@@ -106,17 +106,20 @@ private:
         float left;
         float right;
     };
-    using SawStep = SawSums (*) (SuperSawCore&, float depth) noexcept;
+    using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
 
-    void updateLayout () noexcept;
-    void drawDriftTargets () noexcept;
+    void updateLayout() noexcept;
+    void drawDriftTargets() noexcept;
     static bool changedBeyondTolerance (float stored, float value) noexcept;
 
-    static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsGeneric (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsSse42 (SuperSawCore& core, float depth) noexcept;
-    static SawSums stepSawsAvx2 (SuperSawCore& core, float depth) noexcept;
+    template <bool settled, int width> static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
+    static void finishSample (SuperSawCore& core, SawSums sums, float& left, float& right) noexcept;
+    static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static SawStep stepFor (SimdPath path) noexcept;
 
     SawStep stepSaws;
+    // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
+    bool smoothersSettled = false;
 };

@@ -54,7 +54,7 @@ struct SvfStage
         return high;
     }
 
-    void clear () noexcept
+    void clear() noexcept
     {
         ic1eq = 0.0f;
         ic2eq = 0.0f;

@@ -22,7 +22,7 @@ template <class Probe> std::vector<SawLayout> layoutOf (int count, float detune,
 {
     Probe model;
     std::vector<SawLayout> out (13, SawLayout { -7.0f, -7.0f, -7.0f });
-    model.computeLayout (count, detune, mix, width, out.data ());
+    model.computeLayout (count, detune, mix, width, out.data());
     return out;
 }
 
@@ -94,10 +94,10 @@ TEST (OscillatorTuning, EachModelSetsItsTuningTable)
         bool keepPhases;
         float lowpassHz, drive, saturationGain, outputGain;
     };
-    Case cases[] = { { "PRISM", std::make_unique<Jp> (), 1.0f, false, 0.0f, 1.0f, 1.0f, 1.0f },
-        { "AMBER", std::make_unique<Classic> (), 0.8f, true, 12000.0f, 1.0f, 1.0f, 1.0f },
-        { "VELVET", std::make_unique<Nord> (), 1.6f, false, 9000.0f, 1.0f, 1.0f, 0.82f },
-        { "KELVO", std::make_unique<Hyper> (), 0.4f, false, 0.0f, 1.5f, 0.85f, 1.0f } };
+    Case cases[] = { { "PRISM", std::make_unique<Jp>(), 1.0f, false, 0.0f, 1.0f, 1.0f, 1.0f },
+        { "AMBER", std::make_unique<Classic>(), 0.8f, true, 12000.0f, 1.0f, 1.0f, 1.0f },
+        { "VELVET", std::make_unique<Nord>(), 1.6f, false, 9000.0f, 1.0f, 1.0f, 0.82f },
+        { "KELVO", std::make_unique<Hyper>(), 0.4f, false, 0.0f, 1.5f, 0.85f, 1.0f } };
 
     const auto check = [] (const auto& probe, const Case& c)
     {
@@ -193,7 +193,7 @@ TEST (OscillatorLayout, OneSawSitsCentredAtRatioOneWithTheCentreGain)
         {
             for (float detune : { 0.0f, 1.0f })
             {
-                SCOPED_TRACE (testing::Message () << "model " << model << " mix " << mix << " detune " << detune);
+                SCOPED_TRACE (testing::Message() << "model " << model << " mix " << mix << " detune " << detune);
                 const auto out = layoutOfModel (model, 1, detune, mix, 1.0f);
                 EXPECT_EQ (out[0].ratio, 1.0f);
                 EXPECT_EQ (out[0].pan, 0.0f);
@@ -210,7 +210,7 @@ TEST (OscillatorLayout, EvenStacksHaveNoCentreSaw)
     {
         for (int count : { 2, 4, 8, 12 })
         {
-            SCOPED_TRACE (testing::Message () << "model " << model << " count " << count);
+            SCOPED_TRACE (testing::Message() << "model " << model << " count " << count);
             const auto out = layoutOfModel (model, count, 0.6f, 0.8f, 1.0f);
             for (int i = 0; i < count; ++i)
                 EXPECT_FLOAT_EQ (out[i].gain, sideGainOf (model, 0.8f)) << i;
@@ -224,7 +224,7 @@ TEST (OscillatorLayout, OddStacksHaveOneCentreSaw)
     {
         for (int count : { 3, 7, 13 })
         {
-            SCOPED_TRACE (testing::Message () << "model " << model << " count " << count);
+            SCOPED_TRACE (testing::Message() << "model " << model << " count " << count);
             const auto out = layoutOfModel (model, count, 0.6f, 0.2f, 1.0f);
             for (int i = 0; i < count; ++i)
                 EXPECT_FLOAT_EQ (out[i].gain, i == count / 2 ? centreGainOf (model, 0.2f) : sideGainOf (model, 0.2f))
@@ -241,7 +241,7 @@ TEST (OscillatorLayout, WritesOnlyTheEntriesInUse)
     {
         for (int count : { -3, 0, 1, 5, 12 })
         {
-            SCOPED_TRACE (testing::Message () << "model " << model << " count " << count);
+            SCOPED_TRACE (testing::Message() << "model " << model << " count " << count);
             const auto out = layoutOfModel (model, count, 0.5f, 0.5f, 0.5f);
             for (int i = 0; i < 13; ++i)
             {
@@ -263,7 +263,7 @@ TEST (OscillatorLayout, RatiosFollowEachModelsDetuneLaw)
     for (const auto& c : { Case { 1, 7, 1.0f }, Case { 1, 4, 0.3f }, Case { 2, 7, 1.0f }, Case { 2, 10, 0.5f },
              Case { 3, 7, 1.0f }, Case { 3, 13, 0.25f } })
     {
-        SCOPED_TRACE (testing::Message () << "model " << c.model << " count " << c.count << " detune " << c.detune);
+        SCOPED_TRACE (testing::Message() << "model " << c.model << " count " << c.count << " detune " << c.detune);
         const auto out = layoutOfModel (c.model, c.count, c.detune, 0.5f, 1.0f);
         for (int i = 0; i < c.count; ++i)
         {
@@ -296,7 +296,7 @@ TEST (OscillatorLayout, PansFollowPositionAndWidth)
     {
         for (float width : { 0.0f, 0.4f, 1.0f })
         {
-            SCOPED_TRACE (testing::Message () << "model " << c.model << " width " << width);
+            SCOPED_TRACE (testing::Message() << "model " << c.model << " width " << width);
             const auto out = layoutOfModel (c.model, 9, 0.5f, 0.5f, width);
             for (int i = 0; i < 9; ++i)
                 EXPECT_NEAR (out[i].pan, positionOf (i, 9) * width * c.scale, 1e-6f) << i;
@@ -325,7 +325,7 @@ TEST (OscillatorLayout, HyperSawAlternatesSides)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << c.count << " saws, width " << c.width);
+        SCOPED_TRACE (testing::Message() << c.count << " saws, width " << c.width);
         const auto out = layoutOf<Hyper> (c.count, 0.5f, 0.5f, c.width);
         for (int i = 0; i < c.count; ++i)
             EXPECT_NEAR (out[i].pan, c.pans[(size_t)i], 1e-6f) << i;
@@ -369,7 +369,7 @@ TEST (OscillatorLayout, TightHighPassRatios)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << "model " << c.model << " tight " << c.tight);
+        SCOPED_TRACE (testing::Message() << "model " << c.model << " tight " << c.tight);
         float r = 0;
         switch (c.model)
         {
@@ -392,7 +392,7 @@ TEST (OscillatorLayout, TightHighPassRatios)
 
 template <class Probe> bool highPassRunsAt (float tight)
 {
-    auto osc = std::make_unique<Probe> ();
+    auto osc = std::make_unique<Probe>();
     osc->prepare (48000.0);
     osc->setTight (tight);
     float l, r;
@@ -412,7 +412,7 @@ TEST (OscillatorLayout, HighPassRunsAsEachModelSays)
 
 TEST (OscillatorLayout, VelvetHighPassIsClampedUpToTwentyHertz)
 {
-    auto osc = std::make_unique<Nord> ();
+    auto osc = std::make_unique<Nord>();
     osc->prepare (48000.0);
     osc->setTight (0.1f);
     osc->setFrequency (440.0f);

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <functional>
 
+// No fused multiply-adds, whatever the build flags: the core rounds every product.
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+
 // The oscillator core's sample step read plainly: one saw after another, with
 // the stopped-saw and polyBLEP branches, summed in index order. The optimised
 // core is checked against it sample for sample.
@@ -184,7 +188,7 @@ public:
         {
             driftCountdown = driftPeriod;
             for (int i = 0; i < 13; ++i)
-                driftTargets[i] = random.nextFloat () * 2 - 1;
+                driftTargets[i] = random.nextFloat() * 2 - 1;
         }
 
         const float depth = drift * 0.0035f * driftScale;
@@ -263,3 +267,5 @@ public:
         right = out[1] * outputGain;
     }
 };
+
+#pragma GCC pop_options

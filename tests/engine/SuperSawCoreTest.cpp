@@ -20,8 +20,8 @@ using Classic = OscillatorProbe<ClassicSawOscillator>;
 using Nord = OscillatorProbe<NordSupersawOscillator>;
 using Hyper = OscillatorProbe<HyperSawOscillator>;
 
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN ();
-constexpr float infinity = std::numeric_limits<float>::infinity ();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
 template <class Probe>
 void render (Probe& osc, int samples, std::vector<float>* left = nullptr, std::vector<float>* right = nullptr)
@@ -43,7 +43,7 @@ double measureFrequency (const std::vector<float>& x, double sampleRate)
     double first = -1, last = -1;
     int crossings = 0;
 
-    for (size_t n = 1; n < x.size (); ++n)
+    for (size_t n = 1; n < x.size(); ++n)
     {
         if (x[n - 1] < 0 && x[n] >= 0)
         {
@@ -64,10 +64,10 @@ bool bitEqual (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-std::vector<SuperSawCore::SimdPath> availablePaths ()
+std::vector<SuperSawCore::SimdPath> availablePaths()
 {
     std::vector<SuperSawCore::SimdPath> paths { SuperSawCore::SimdPath::generic };
-    const auto best = SuperSawCore::bestSimdPath ();
+    const auto best = SuperSawCore::bestSimdPath();
     if (best == SuperSawCore::SimdPath::sse42 || best == SuperSawCore::SimdPath::avx2)
         paths.push_back (SuperSawCore::SimdPath::sse42);
     if (best == SuperSawCore::SimdPath::avx2)
@@ -81,12 +81,12 @@ std::vector<SuperSawCore::SimdPath> availablePaths ()
 
 template <class Probe> void checkAgainstReference (SuperSawCore::SimdPath path, juce::int64 seed)
 {
-    SCOPED_TRACE (testing::Message () << "path " << (int)path << " seed " << seed);
-    auto osc = std::make_unique<Probe> ();
+    SCOPED_TRACE (testing::Message() << "path " << (int)path << " seed " << seed);
+    auto osc = std::make_unique<Probe>();
     osc->useSimdPath (path);
     osc->prepare (48000.0);
     osc->seed (seed);
-    osc->resetForNote ();
+    osc->resetForNote();
     osc->setFrequency (220.0f);
     osc->setDrift (1.0f);
 
@@ -147,7 +147,7 @@ template <class Probe> void checkAgainstReference (SuperSawCore::SimdPath path, 
 
 TEST (SuperSawCoreReference, MatchesScalarReadingOnEveryBuildPathAndModel)
 {
-    for (auto path : availablePaths ())
+    for (auto path : availablePaths())
     {
         for (juce::int64 seed : { 1, 77, 123456789 })
         {
@@ -161,25 +161,25 @@ TEST (SuperSawCoreReference, MatchesScalarReadingOnEveryBuildPathAndModel)
 
 TEST (SuperSawCoreReference, BuildPathsAgreeBitForBitOnPhases)
 {
-    const auto paths = availablePaths ();
+    const auto paths = availablePaths();
     std::vector<std::unique_ptr<Hyper>> oscs;
 
     for (auto path : paths)
     {
-        oscs.push_back (std::make_unique<Hyper> ());
-        oscs.back ()->useSimdPath (path);
-        oscs.back ()->prepare (44100.0);
-        oscs.back ()->seed (99);
-        oscs.back ()->reset ();
-        oscs.back ()->setSawCount (13);
-        oscs.back ()->setDetune (1.0f);
-        oscs.back ()->setFrequency (5000.0f);
+        oscs.push_back (std::make_unique<Hyper>());
+        oscs.back()->useSimdPath (path);
+        oscs.back()->prepare (44100.0);
+        oscs.back()->seed (99);
+        oscs.back()->reset();
+        oscs.back()->setSawCount (13);
+        oscs.back()->setDetune (1.0f);
+        oscs.back()->setFrequency (5000.0f);
     }
 
     for (int n = 0; n < 5000; ++n)
     {
         float first[2] {};
-        for (size_t k = 0; k < oscs.size (); ++k)
+        for (size_t k = 0; k < oscs.size(); ++k)
         {
             float l, r;
             oscs[k]->renderSample (l, r);
@@ -216,14 +216,14 @@ TEST (SuperSawCorePitch, SingleSawPlaysTheNoteFrequency)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << c.hz << " Hz x " << c.pitchRatio << " at " << c.sampleRate);
-        auto osc = std::make_unique<Classic> ();
+        SCOPED_TRACE (testing::Message() << c.hz << " Hz x " << c.pitchRatio << " at " << c.sampleRate);
+        auto osc = std::make_unique<Classic>();
         osc->prepare (c.sampleRate);
         osc->setSawCount (1);
         osc->setDrift (0);
         osc->setFrequency (c.hz);
         osc->setPitchRatio (c.pitchRatio);
-        osc->resetForNote ();
+        osc->resetForNote();
 
         std::vector<float> left;
         render (*osc, (int)c.sampleRate, &left);
@@ -233,12 +233,12 @@ TEST (SuperSawCorePitch, SingleSawPlaysTheNoteFrequency)
 
 TEST (SuperSawCorePitch, DriftZeroAdvancesEachSawByItsExactIncrement)
 {
-    auto osc = std::make_unique<Jp> ();
+    auto osc = std::make_unique<Jp>();
     osc->prepare (48000.0);
     osc->setSawCount (13);
     osc->setDetune (1.0f);
     osc->setDrift (0.0f);
-    osc->resetForNote ();
+    osc->resetForNote();
 
     float l, r;
     osc->renderSample (l, r);
@@ -316,14 +316,14 @@ TEST (SuperSawCoreSetters, ClampAndIgnoreValuesThatAreNotNumbers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto osc = std::make_unique<Jp> ();
+        auto osc = std::make_unique<Jp>();
         osc->prepare (48000.0);
         c.set (*osc, c.input);
         EXPECT_EQ (c.get (*osc), c.expected);
 
         std::vector<float> left, right;
         render (*osc, 2000, &left, &right);
-        for (size_t n = 0; n < left.size (); ++n)
+        for (size_t n = 0; n < left.size(); ++n)
             ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
     }
 }
@@ -335,10 +335,10 @@ TEST (SuperSawCoreSetters, SawCountClampsToOneThroughThirteen)
         int input, expected;
     };
     for (const auto& c : { Case { 0, 1 }, Case { -4, 1 }, Case { 1, 1 }, Case { 6, 6 }, Case { 13, 13 },
-             Case { 20, 13 }, Case { std::numeric_limits<int>::min (), 1 } })
+             Case { 20, 13 }, Case { std::numeric_limits<int>::min(), 1 } })
     {
         SCOPED_TRACE (c.input);
-        auto osc = std::make_unique<Hyper> ();
+        auto osc = std::make_unique<Hyper>();
         osc->prepare (48000.0);
         osc->setSawCount (c.input);
         EXPECT_EQ (osc->sawCount, c.expected);
@@ -347,6 +347,15 @@ TEST (SuperSawCoreSetters, SawCountClampsToOneThroughThirteen)
         osc->renderSample (l, r);
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ (osc->gainTargets[i] > 0, i < c.expected) << "saw " << i;
+
+        if (c.expected == 1)
+        {
+            // A lone saw sits in the middle at the note frequency.
+            EXPECT_EQ (osc->panLeftTargets[0], std::sqrt (0.5f));
+            EXPECT_EQ (osc->panRightTargets[0], std::sqrt (0.5f));
+            EXPECT_EQ (osc->incrementTargets[0], 440.0f / 48000.0f);
+            EXPECT_FLOAT_EQ (osc->normTarget, 1.0f / osc->gainTargets[0]);
+        }
     }
 }
 
@@ -378,7 +387,7 @@ TEST (SuperSawCoreSetters, LayoutIsRecomputedOnlyForRealChanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto osc = std::make_unique<Jp> ();
+        auto osc = std::make_unique<Jp>();
         osc->prepare (48000.0);
         osc->setFrequency (20000.0f);
         osc->setWidth (1.0f);
@@ -398,7 +407,7 @@ TEST (SuperSawCorePrepare, SampleRatesThatAreNotUsableBecomeOne)
     for (double rate : { 0.0, -44100.0, (double)notANumber, 0.5 })
     {
         SCOPED_TRACE (rate);
-        auto osc = std::make_unique<Hyper> ();
+        auto osc = std::make_unique<Hyper>();
         osc->prepare (rate);
         EXPECT_EQ (osc->sampleRate, 1.0);
         EXPECT_EQ (osc->driftPeriod, 1);
@@ -406,7 +415,7 @@ TEST (SuperSawCorePrepare, SampleRatesThatAreNotUsableBecomeOne)
 
         std::vector<float> left, right;
         render (*osc, 500, &left, &right);
-        for (size_t n = 0; n < left.size (); ++n)
+        for (size_t n = 0; n < left.size(); ++n)
         {
             ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
             ASSERT_LE (std::abs (left[n]), 4.0f);
@@ -419,21 +428,21 @@ TEST (SuperSawCorePrepare, ExtremeSampleRatesStayFinite)
     for (double rate : { 8000.0, 384000.0, 1e8, 1e12, (double)infinity })
     {
         SCOPED_TRACE (rate);
-        auto osc = std::make_unique<Jp> ();
+        auto osc = std::make_unique<Jp>();
         osc->prepare (rate);
         EXPECT_GE (osc->driftPeriod, 1);
         osc->setSawCount (13);
 
         std::vector<float> left, right;
         render (*osc, 500, &left, &right);
-        for (size_t n = 0; n < left.size (); ++n)
+        for (size_t n = 0; n < left.size(); ++n)
             ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
     }
 }
 
 TEST (SuperSawCorePrepare, CoefficientsFollowTheSampleRate)
 {
-    auto osc = std::make_unique<Classic> ();
+    auto osc = std::make_unique<Classic>();
     osc->prepare (48000.0);
     EXPECT_FLOAT_EQ (osc->smoothingCoeff, 1.0f - std::exp (-1.0f / (48000.0f * 0.003f)));
     EXPECT_FLOAT_EQ (osc->driftSmoothingCoeff, 1.0f - std::exp (-1.0f / (48000.0f * 0.4f)));
@@ -451,13 +460,13 @@ TEST (SuperSawCoreReset, FirstSampleAfterAnyResetHasFullGainsAndPans)
         void (*reset) (Nord&);
     };
     const Case cases[] = { { "prepare", [] (Nord& o) { o.prepare (44100.0); } },
-        { "reset", [] (Nord& o) { o.reset (); } }, { "resetForNote", [] (Nord& o) { o.resetForNote (); } },
-        { "hardReset", [] (Nord& o) { o.hardReset (); } } };
+        { "reset", [] (Nord& o) { o.reset(); } }, { "resetForNote", [] (Nord& o) { o.resetForNote(); } },
+        { "hardReset", [] (Nord& o) { o.hardReset(); } } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto osc = std::make_unique<Nord> ();
+        auto osc = std::make_unique<Nord>();
         osc->prepare (44100.0);
         osc->setSawCount (9);
         osc->setWidth (0.8f);
@@ -482,7 +491,7 @@ TEST (SuperSawCoreReset, FirstSampleAfterAnyResetHasFullGainsAndPans)
 
 TEST (SuperSawCoreReset, ChangesWithoutResetGlide)
 {
-    auto osc = std::make_unique<Jp> ();
+    auto osc = std::make_unique<Jp>();
     osc->prepare (48000.0);
     render (*osc, 10);
     const float before = osc->increments[0];
@@ -500,11 +509,11 @@ TEST (SuperSawCoreReset, ChangesWithoutResetGlide)
 
 TEST (SuperSawCoreReset, ResetGivesTheSilentStartState)
 {
-    auto osc = std::make_unique<Hyper> ();
+    auto osc = std::make_unique<Hyper>();
     osc->prepare (48000.0);
-    osc->resetForNote ();
+    osc->resetForNote();
     render (*osc, 1000);
-    osc->reset ();
+    osc->reset();
 
     for (int i = 0; i < 13; ++i)
     {
@@ -530,24 +539,24 @@ TEST (SuperSawCoreReset, ResetForNoteDrawsPhasesAndDriftFromTheGenerator)
     for (juce::int64 seed : { 3, 4242, -17 })
     {
         SCOPED_TRACE (seed);
-        auto osc = std::make_unique<Jp> ();
+        auto osc = std::make_unique<Jp>();
         osc->prepare (48000.0);
         render (*osc, 50);
         osc->setPitchRatio (2.5f);
         const int countdown = osc->driftCountdown;
         osc->seed (seed);
-        osc->resetForNote ();
+        osc->resetForNote();
 
         juce::Random expected (seed);
         for (int i = 0; i < 13; ++i)
-            EXPECT_EQ (osc->phases[i], expected.nextFloat ()) << i;
+            EXPECT_EQ (osc->phases[i], expected.nextFloat()) << i;
         for (int i = 0; i < 13; ++i)
         {
-            const float draw = expected.nextFloat () * 2.0f - 1.0f;
+            const float draw = expected.nextFloat() * 2.0f - 1.0f;
             EXPECT_EQ (osc->driftTargets[i], draw) << i;
             EXPECT_EQ (osc->driftValues[i], draw) << i;
         }
-        EXPECT_EQ (osc->sharedDrift, expected.nextFloat () * 2.0f - 1.0f);
+        EXPECT_EQ (osc->sharedDrift, expected.nextFloat() * 2.0f - 1.0f);
         EXPECT_EQ (osc->driftCountdown, countdown);
         EXPECT_EQ (osc->pitchRatio, 2.5f);
         EXPECT_TRUE (osc->snapToTargets);
@@ -556,13 +565,13 @@ TEST (SuperSawCoreReset, ResetForNoteDrawsPhasesAndDriftFromTheGenerator)
 
 TEST (SuperSawCoreReset, ResetForNoteClearsFilters)
 {
-    auto osc = std::make_unique<Nord> ();
+    auto osc = std::make_unique<Nord>();
     osc->prepare (48000.0);
     osc->setTight (1.0f);
     render (*osc, 500);
     ASSERT_TRUE (osc->highPassActive);
     ASSERT_NE (osc->lowpassState[0], 0.0f);
-    osc->resetForNote ();
+    osc->resetForNote();
     EXPECT_EQ (osc->lowpassState[0], 0.0f);
     EXPECT_EQ (osc->lowpassState[1], 0.0f);
     for (const auto& stage : osc->highPass)
@@ -574,8 +583,8 @@ TEST (SuperSawCoreReset, ResetForNoteClearsFilters)
 
 TEST (SuperSawCoreReset, KeptPhasesRunOnAcrossNotes)
 {
-    auto classic = std::make_unique<Classic> ();
-    auto jp = std::make_unique<Jp> ();
+    auto classic = std::make_unique<Classic>();
+    auto jp = std::make_unique<Jp>();
     classic->prepare (48000.0);
     jp->prepare (48000.0);
     render (*classic, 333);
@@ -584,8 +593,8 @@ TEST (SuperSawCoreReset, KeptPhasesRunOnAcrossNotes)
     float classicPhases[13], jpPhases[13];
     std::copy (classic->phases, classic->phases + 13, classicPhases);
     std::copy (jp->phases, jp->phases + 13, jpPhases);
-    classic->resetForNote ();
-    jp->resetForNote ();
+    classic->resetForNote();
+    jp->resetForNote();
 
     int jpSame = 0;
     for (int i = 0; i < 13; ++i)
@@ -600,11 +609,11 @@ TEST (SuperSawCoreReset, HardResetLeavesPitchRatioAtOne)
 {
     for (float ratio : { 0.25f, 3.0f, 4.0f })
     {
-        auto osc = std::make_unique<Hyper> ();
+        auto osc = std::make_unique<Hyper>();
         osc->prepare (48000.0);
         osc->setPitchRatio (ratio);
         render (*osc, 10);
-        osc->hardReset ();
+        osc->hardReset();
         EXPECT_EQ (osc->pitchRatio, 1.0f);
         EXPECT_TRUE (osc->layoutDirty);
         EXPECT_EQ (osc->gains[0], 0.0f);
@@ -613,17 +622,17 @@ TEST (SuperSawCoreReset, HardResetLeavesPitchRatioAtOne)
 
 TEST (SuperSawCoreReset, HardResetRecoversFromNonFiniteState)
 {
-    auto osc = std::make_unique<Jp> ();
+    auto osc = std::make_unique<Jp>();
     osc->prepare (48000.0);
     render (*osc, 10);
     osc->phases[2] = notANumber;
     osc->highPass[0].ic1eq = infinity;
     osc->lowpassState[1] = notANumber;
-    osc->hardReset ();
+    osc->hardReset();
 
     std::vector<float> left, right;
     render (*osc, 1000, &left, &right);
-    for (size_t n = 0; n < left.size (); ++n)
+    for (size_t n = 0; n < left.size(); ++n)
         ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
 }
 
@@ -632,7 +641,7 @@ TEST (SuperSawCoreReset, HardResetRecoversFromNonFiniteState)
 
 TEST (SuperSawCoreStack, RemovedSawsFadeOutFreezeAndResume)
 {
-    auto osc = std::make_unique<Jp> ();
+    auto osc = std::make_unique<Jp>();
     osc->prepare (48000.0);
     osc->setSawCount (7);
     render (*osc, 100);
@@ -683,7 +692,7 @@ TEST (SuperSawCoreStack, IncrementsStayWithinTheirBounds)
 
     for (const auto& c : cases)
     {
-        auto osc = std::make_unique<Jp> ();
+        auto osc = std::make_unique<Jp>();
         osc->prepare (c.rate);
         osc->setDetune (1.0f);
         osc->setSawCount (c.saws);
@@ -706,7 +715,7 @@ TEST (SuperSawCoreStack, IncrementsStayWithinTheirBounds)
 
 TEST (SuperSawCoreStack, UnusedSawsKeepTheirPanTargets)
 {
-    auto osc = std::make_unique<Hyper> ();
+    auto osc = std::make_unique<Hyper>();
     osc->prepare (48000.0);
     osc->setSawCount (13);
     render (*osc, 1);
@@ -720,7 +729,7 @@ TEST (SuperSawCoreStack, UnusedSawsKeepTheirPanTargets)
 
 TEST (SuperSawCoreStack, NormalisationKeepsTheGainSquaresAtOne)
 {
-    auto osc = std::make_unique<Classic> ();
+    auto osc = std::make_unique<Classic>();
     osc->prepare (48000.0);
     osc->setSawCount (5);
     osc->setMix (1.0f);
@@ -731,13 +740,13 @@ TEST (SuperSawCoreStack, NormalisationKeepsTheGainSquaresAtOne)
 
 TEST (SuperSawCoreOutput, RenderOverwritesItsOutputs)
 {
-    auto a = std::make_unique<Jp> ();
-    auto b = std::make_unique<Jp> ();
-    for (auto* osc : { a.get (), b.get () })
+    auto a = std::make_unique<Jp>();
+    auto b = std::make_unique<Jp>();
+    for (auto* osc : { a.get(), b.get() })
     {
         osc->prepare (48000.0);
         osc->seed (5);
-        osc->reset ();
+        osc->reset();
     }
 
     for (int n = 0; n < 200; ++n)
@@ -760,15 +769,15 @@ TEST (SuperSawCoreOutput, SaturatorRunsOnlyAboveDriveOne)
     for (const auto& c : { Case { 1.0f, 0.5f, false }, Case { 0.5f, 0.25f, false }, Case { 1.5f, 0.85f, true } })
     {
         SCOPED_TRACE (c.drive);
-        auto plain = std::make_unique<Jp> ();
-        auto tuned = std::make_unique<Jp> ();
+        auto plain = std::make_unique<Jp>();
+        auto tuned = std::make_unique<Jp>();
         tuned->saturationDrive = c.drive;
         tuned->saturationGain = c.gain;
-        for (auto* osc : { plain.get (), tuned.get () })
+        for (auto* osc : { plain.get(), tuned.get() })
         {
             osc->prepare (48000.0);
             osc->seed (11);
-            osc->reset ();
+            osc->reset();
         }
 
         bool differs = false;
@@ -785,7 +794,7 @@ TEST (SuperSawCoreOutput, SaturatorRunsOnlyAboveDriveOne)
 
 TEST (SuperSawCoreOutput, SaturatedOutputNeverExceedsTheSaturatorGain)
 {
-    auto osc = std::make_unique<Hyper> ();
+    auto osc = std::make_unique<Hyper>();
     osc->saturationDrive = 2.0f;
     osc->saturationGain = 1.0f;
     osc->prepare (48000.0);
@@ -804,7 +813,7 @@ TEST (SuperSawCoreOutput, SaturatedOutputNeverExceedsTheSaturatorGain)
 
 TEST (SuperSawCoreOutput, LowpassTakesEffectOnlyAfterPrepare)
 {
-    auto osc = std::make_unique<Jp> ();
+    auto osc = std::make_unique<Jp>();
     osc->lowpassHz = 2000.0f;
     EXPECT_EQ (osc->lowpassCoeff, 0.0f);
     osc->prepare (48000.0);
@@ -817,27 +826,27 @@ TEST (SuperSawCoreOutput, LowpassTakesEffectOnlyAfterPrepare)
 TEST (SuperSawCoreOutput, EveryModelStaysFiniteAndBoundedOverRandomSettings)
 {
     juce::Random settings (2024);
-    std::unique_ptr<SuperSawCore> models[] = { std::make_unique<Jp> (), std::make_unique<Classic> (),
-        std::make_unique<Nord> (), std::make_unique<Hyper> () };
+    std::unique_ptr<SuperSawCore> models[] = { std::make_unique<Jp>(), std::make_unique<Classic>(),
+        std::make_unique<Nord>(), std::make_unique<Hyper>() };
 
     for (auto& osc : models)
     {
         osc->prepare (44100.0);
         for (int block = 0; block < 200; ++block)
         {
-            osc->setFrequency (20.0f + settings.nextFloat () * 20000.0f);
-            osc->setDetune (settings.nextFloat ());
-            osc->setMix (settings.nextFloat ());
-            osc->setWidth (settings.nextFloat ());
-            osc->setTight (settings.nextFloat ());
-            osc->setDrift (settings.nextFloat ());
+            osc->setFrequency (20.0f + settings.nextFloat() * 20000.0f);
+            osc->setDetune (settings.nextFloat());
+            osc->setMix (settings.nextFloat());
+            osc->setWidth (settings.nextFloat());
+            osc->setTight (settings.nextFloat());
+            osc->setDrift (settings.nextFloat());
             osc->setSawCount (settings.nextInt (15));
             if (block % 17 == 0)
-                osc->resetForNote ();
+                osc->resetForNote();
 
             for (int n = 0; n < 64; ++n)
             {
-                osc->setPitchRatio (0.25f + settings.nextFloat () * 3.75f);
+                osc->setPitchRatio (0.25f + settings.nextFloat() * 3.75f);
                 float l, r;
                 osc->renderSample (l, r);
                 ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
@@ -845,5 +854,30 @@ TEST (SuperSawCoreOutput, EveryModelStaysFiniteAndBoundedOverRandomSettings)
                 ASSERT_LT (std::abs (r), 8.0f);
             }
         }
+    }
+}
+
+TEST (SuperSawCoreOutput, OutputGainScalesTheFinalSample)
+{
+    auto plain = std::make_unique<Nord>();
+    auto quiet = std::make_unique<Nord>();
+    plain->outputGain = 1.0f;
+    ASSERT_EQ (quiet->outputGain, 0.82f);
+
+    for (auto* osc : { plain.get(), quiet.get() })
+    {
+        osc->prepare (48000.0);
+        osc->seed (21);
+        osc->reset();
+        osc->setTight (0.6f);
+    }
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        float l1, r1, l2, r2;
+        plain->renderSample (l1, r1);
+        quiet->renderSample (l2, r2);
+        ASSERT_EQ (l2, l1 * 0.82f) << n;
+        ASSERT_EQ (r2, r1 * 0.82f) << n;
     }
 }

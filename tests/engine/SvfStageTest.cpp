@@ -41,10 +41,10 @@ TEST (SvfStage, CutoffIsKeptBetweenTenHertzAndNearNyquist)
     {
         float cutoff, sameAs;
     };
-    const float nan = std::numeric_limits<float>::quiet_NaN ();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& c : { Case { 1.0f, 10.0f }, Case { -500.0f, 10.0f }, Case { nan, 10.0f },
              Case { 30000.0f, (float)(0.45 * 48000.0) },
-             Case { std::numeric_limits<float>::infinity (), (float)(0.45 * 48000.0) } })
+             Case { std::numeric_limits<float>::infinity(), (float)(0.45 * 48000.0) } })
     {
         SCOPED_TRACE (c.cutoff);
         const auto a = stageAt (48000.0, c.cutoff);
@@ -80,7 +80,7 @@ TEST (SvfStage, ButterworthResponseMeasured)
               { 50, true, 0.0025, 0.001 }, { 8000, false, 1.0 / 64, 0.004 }, { 8000, true, 1.0, 0.01 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message () << c.hz << (c.high ? " high" : " low"));
+        SCOPED_TRACE (testing::Message() << c.hz << (c.high ? " high" : " low"));
         EXPECT_NEAR (gainAt (stageAt (48000.0, 1000.0f), c.hz, c.high), c.gain, c.tolerance);
     }
 }
@@ -92,7 +92,7 @@ TEST (SvfStage, ClearSilencesTheStates)
     for (int n = 0; n < 100; ++n)
         s.process (1.0f, low, high);
     ASSERT_NE (s.ic2eq, 0.0f);
-    s.clear ();
+    s.clear();
     EXPECT_EQ (s.ic1eq, 0.0f);
     EXPECT_EQ (s.ic2eq, 0.0f);
     EXPECT_EQ (s.processLowPass (0.0f), 0.0f);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reads a user preset file into an XML element. Preset files come from outside, so the text is
+// screened before the framework's recursive parser sees it: oversized files, document type
+// declarations (which could make the parser open other files), entity references other than the
+// predefined and numeric ones, and nesting deeper than any preset needs are all refused.
+class PresetFileReader
+{
+public:
+    static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
+    static constexpr int maxNestingDepth = 64;
+
+    // The document element, or nullptr when the file is unreadable, refused or not XML.
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    // True when the text is safe to hand to juce::XmlDocument.
+    static bool isSafeToParse (const juce::String& text);
+};

@@ -1,0 +1,164 @@
+#include "presets/PresetStore.h"
+
+#include "presets/AppDataFolder.h"
+#include "presets/FactoryPreset.h"
+#include "presets/PresetFileReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier presetNameId ("presetName");
+const juce::Identifier valueId ("value");
+const char* const customPresetName = "Custom";
+
+// A "nan" value would pass the framework's clamping and reach the audio path as a NaN
+// parameter; without its value the parameter takes its default instead.
+void dropNonNumericValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty (valueId) && std::isnan (static_cast<float> (child[valueId])))
+            child.removeProperty (valueId, nullptr);
+}
+} // namespace
+
+PresetStore::PresetStore (juce::AudioProcessorValueTreeState& state, const juce::String& productFolderName,
+                          const juce::String& extension)
+    : valueTreeState (state),
+      userPresetFolder (getAppDataFolder().getChildFile ("ZunoQ7").getChildFile (productFolderName)),
+      fileExtension (extension)
+{
+    userPresetFolder.createDirectory();
+}
+
+void PresetStore::loadFactoryPreset (int index)
+{
+    const auto& presets = getFactoryPresets();
+
+    if ((size_t) (unsigned int) index >= presets.size())
+        return;
+
+    const auto& preset = presets[(size_t) index];
+    applyPresetValues (preset.values);
+    setCurrentPresetName (preset.name);
+}
+
+void PresetStore::applyPresetValues (const PresetValues& values)
+{
+    for (auto* parameter : valueTreeState.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        auto normalised = ranged->getDefaultValue();
+        const auto match = std::find_if (values.begin(), values.end(),
+                                         [ranged] (const auto& pair) { return pair.first == ranged->paramID; });
+
+        if (match != values.end())
+            normalised = ranged->convertTo0to1 (match->second);
+
+        ranged->beginChangeGesture();
+        ranged->setValueNotifyingHost (normalised);
+        ranged->endChangeGesture();
+    }
+}
+
+juce::String PresetStore::getCurrentPresetName() const
+{
+    return valueTreeState.state.getProperty (presetNameId, customPresetName).toString();
+}
+
+void PresetStore::setCurrentPresetName (const juce::String& name)
+{
+    if (valueTreeState.state.isValid())
+        valueTreeState.state.setProperty (presetNameId, name, nullptr);
+}
+
+juce::File PresetStore::fileInFolder (const juce::String& fileName) const
+{
+    // getChildFile would take a name starting with "~" for a home folder and hand back a path
+    // relative to the working directory, so the path is joined here and checked.
+    const juce::File file (userPresetFolder.getFullPathName() + juce::File::getSeparatorString() + fileName);
+    return file.getParentDirectory() == userPresetFolder ? file : juce::File();
+}
+
+juce::File PresetStore::getUserPresetFile (const juce::String& name) const
+{
+    return fileInFolder (juce::File::createLegalFileName (name) + fileExtension);
+}
+
+juce::File PresetStore::existingPresetFile (const juce::String& name) const
+{
+    // A file copied in by hand may carry characters that legal names drop (a comma, say). It is
+    // listed under its own name, so that name has to reach it too.
+    if (name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..")
+    {
+        const auto exact = fileInFolder (name + fileExtension);
+
+        if (exact.existsAsFile())
+            return exact;
+    }
+
+    return getUserPresetFile (name);
+}
+
+bool PresetStore::saveUserPresetFile (const juce::String& name)
+{
+    const auto file = getUserPresetFile (name);
+    auto copy = valueTreeState.copyState();
+    copy.setProperty (presetNameId, name, nullptr);
+    const auto xml = copy.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    setCurrentPresetName (name);
+    return file != juce::File() && xml->writeTo (file);
+}
+
+juce::StringArray PresetStore::listUserPresetNames() const
+{
+    juce::StringArray names;
+
+    for (const auto& file : userPresetFolder.findChildFiles (juce::File::findFiles, false, "*" + fileExtension))
+        names.add (file.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
+bool PresetStore::isUserPreset (const juce::String& name) const
+{
+    return listUserPresetNames().contains (name);
+}
+
+void PresetStore::loadUserPresetFile (const juce::String& name)
+{
+    const auto file = existingPresetFile (name);
+
+    if (! file.existsAsFile())
+        return;
+
+    const auto xml = PresetFileReader::read (file);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
+        return;
+
+    dropNonNumericValues (tree);
+    valueTreeState.replaceState (tree);
+    setCurrentPresetName (tree.hasProperty (presetNameId) ? tree[presetNameId].toString() : name);
+}
+
+void PresetStore::deleteUserPresetFile (const juce::String& name)
+{
+    existingPresetFile (name).deleteFile();
+    setCurrentPresetName (customPresetName);
+}

@@ -1,0 +1,365 @@
+#include "processor/FdnReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPiDouble = 6.283185307179586476925;
+constexpr float twoPi = 6.28318530717958647692f;
+
+constexpr double diffuserTimesMs[FdnReverb::numDiffusers] = { 3.3, 5.1, 7.3, 11.3 };
+constexpr double diffuserRatesHz[FdnReverb::numDiffusers] = { 0.71, 0.97, 1.31, 1.53 };
+constexpr double earlyTapTimesMs[FdnReverb::numEarlyTaps] = { 3.1, 5.3, 8.7, 11.9 };
+constexpr double lineRatesHz[FdnReverb::numLines] = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47,
+                                                      0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
+
+// Points at size 0, 0.2, 0.4, 0.6, 0.8 and 1.
+constexpr float decayTimeCurve[6] = { 0.271f, 0.48f, 0.759f, 1.156f, 1.606f, 2.32f };
+constexpr float wetLevelCurve[6] = { 4.396f, 3.868f, 3.462f, 3.139f, 2.932f, 2.758f };
+
+constexpr float injectGain = 0.2121f;
+constexpr float outputScale = 0.35355338f; // 1 / sqrt (8): eight lines per side
+
+float readCurve (const float (&curve)[6], float size) noexcept
+{
+    const float x = 5.0f * size;
+    const int i = std::min (static_cast<int> (x), 4);
+    return curve[i] + (curve[i + 1] - curve[i]) * (x - static_cast<float> (i));
+}
+
+float clampUnit (float value) noexcept
+{
+    if (std::isnan (value))
+        return 0.0f;
+    return std::clamp (value, 0.0f, 1.0f);
+}
+
+bool isPrime (int n) noexcept
+{
+    if (n < 2)
+        return false;
+    for (int d = 2; d <= n / d; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+int primeAtLeast (int n) noexcept
+{
+    while (! isPrime (n))
+        ++n;
+    return n;
+}
+
+int roundToInt (double value) noexcept { return static_cast<int> (std::round (value)); }
+
+// Linear interpolation d samples back from index w; d is clamped first, and a NaN
+// delay lands on the shortest one rather than an undefined index.
+inline float readDelay (const float* buffer, int bufferSize, int w, float d) noexcept
+{
+    const float maxDelay = static_cast<float> (bufferSize - 2);
+    d = d > 1.0f ? d : 1.0f;
+    d = d < maxDelay ? d : maxDelay;
+    const int k = static_cast<int> (d);
+    const float f = d - static_cast<float> (k);
+    int a = w - k;
+    if (a < 0)
+        a += bufferSize;
+    int b = a - 1;
+    if (b < 0)
+        b += bufferSize;
+    return buffer[a] * (1.0f - f) + buffer[b] * f;
+}
+
+// Natural-order Walsh-Hadamard transform divided by 4: orthonormal for 16 values.
+inline void hadamard16 (float* v) noexcept
+{
+    for (int h = 1; h < FdnReverb::numLines; h *= 2)
+        for (int g = 0; g < FdnReverb::numLines; g += 2 * h)
+            for (int i = g; i < g + h; ++i)
+            {
+                const float a = v[i];
+                const float b = v[i + h];
+                v[i] = a + b;
+                v[i + h] = a - b;
+            }
+
+    for (int n = 0; n < FdnReverb::numLines; ++n)
+        v[n] *= 0.25f;
+}
+} // namespace
+
+FdnReverb::FdnReverb() = default;
+
+void FdnReverb::prepare (double newSampleRate)
+{
+    // An infinite rate would make every length undefined: treat it like NaN.
+    sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 8000.0) : 8000.0;
+    const double fs = sampleRate;
+
+    lineModMax = static_cast<float> (fs * 0.0012);
+    const int lineHeadroom = static_cast<int> (std::ceil (lineModMax)) + 8;
+
+    for (int n = 0; n < numLines; ++n)
+    {
+        const double base = std::round (0.014 * std::pow (3.142857142857143, n / 15.0) * fs);
+        int length = primeAtLeast (std::max (static_cast<int> (base), 64));
+        if (n > 0 && length <= lineLength[n - 1])
+            length = primeAtLeast (lineLength[n - 1] + 1);
+
+        lineLength[n] = length;
+        lineBufferSize[n] = length + lineHeadroom;
+        delayLines[n].assign (static_cast<size_t> (lineBufferSize[n]), 0.0f);
+        lineWritePos[n] = 0;
+    }
+
+    allpassModDepth = static_cast<float> (fs * 0.0003);
+    const int allpassHeadroom = static_cast<int> (std::ceil (allpassModDepth)) + 6;
+
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        allpassLength[k] = primeAtLeast (std::max (8, roundToInt (diffuserTimesMs[k] * 0.6 * 0.001 * fs)));
+        allpassLines[k].assign (static_cast<size_t> (allpassLength[k] + allpassHeadroom), 0.0f);
+        allpassWritePos[k] = 0;
+        modulators.setLane (k, 0.31 * k, diffuserRatesHz[k] / fs);
+    }
+
+    preDelayLine.assign (static_cast<size_t> (std::max (1, roundToInt (0.06 * fs)) + 4), 0.0f);
+    preDelayWritePos = 0;
+
+    const int earlyLength = std::max (1, roundToInt (0.03 * fs));
+    earlyLine.assign (static_cast<size_t> (earlyLength + 4), 0.0f);
+    earlyWritePos = 0;
+    for (int t = 0; t < numEarlyTaps; ++t)
+    {
+        earlyTapDelay[t] = std::min (earlyLength, std::max (1, roundToInt (earlyTapTimesMs[t] * 0.001 * fs)));
+        earlyTapGain[t] = 0.55f / (1.0f + 0.6f * static_cast<float> (t));
+    }
+
+    for (int n = 0; n < numLines; ++n)
+        modulators.setLane (numDiffusers + n, n / 16.0, lineRatesHz[n] / fs);
+
+    const float fsFloat = static_cast<float> (fs);
+    smoothingCoeff = 1.0f - std::exp (-1.0f / (0.02f * fsFloat));
+    preDelaySmoothingCoeff = 1.0f - std::exp (-1.0f / (0.15f * fsFloat));
+
+    primed = false;
+    reset();
+}
+
+void FdnReverb::reset() noexcept
+{
+    for (int n = 0; n < numLines; ++n)
+    {
+        std::fill (delayLines[n].begin(), delayLines[n].end(), 0.0f);
+        lineWritePos[n] = 0;
+        dampState[n] = 0.0f;
+        highPassState[n] = 0.0f;
+        lineDelay[n] = static_cast<float> (lineLength[n]);
+        modulators.setPhase (numDiffusers + n, n / 16.0);
+    }
+
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        std::fill (allpassLines[k].begin(), allpassLines[k].end(), 0.0f);
+        allpassWritePos[k] = 0;
+    }
+
+    std::fill (preDelayLine.begin(), preDelayLine.end(), 0.0f);
+    std::fill (earlyLine.begin(), earlyLine.end(), 0.0f);
+    preDelayWritePos = 0;
+    earlyWritePos = 0;
+    lastWetLeft = 0.0f;
+    lastWetRight = 0.0f;
+}
+
+void FdnReverb::computeTargets (float size, float mix) noexcept
+{
+    const float s = clampUnit (size);
+    const float m = clampUnit (mix);
+    const float fs = static_cast<float> (sampleRate);
+    const float maxFrequency = 0.45f * fs;
+
+    const float decayTime = readCurve (decayTimeCurve, s);
+    const float wetLevel = readCurve (wetLevelCurve, s);
+    const float dampBase = (9000.0f - 2500.0f * s) * 0.85f;
+
+    for (int n = 0; n < numLines; ++n)
+    {
+        const float spread = 1.0f + (2.0f * static_cast<float> (n) / 15.0f - 1.0f) * 0.12f;
+        const float exponent = -3.0f * static_cast<float> (lineLength[n]) / fs / (decayTime * spread);
+        targets.feedback[n] = std::clamp (std::pow (10.0f, exponent), 0.0f, 0.999f);
+
+        const int j = (5 * n) % 16;
+        const float fc = std::clamp (dampBase * (1.0f + (2.0f * static_cast<float> (j) / 15.0f - 1.0f) * 0.25f),
+                                     10.0f,
+                                     maxFrequency);
+        targets.dampCoeff[n] = 1.0f - std::exp (-twoPi * fc / fs);
+    }
+
+    const float highPassFrequency = std::clamp (140.0f + 40.0f * s, 10.0f, maxFrequency);
+    targets.highPassCoeff = 1.0f - std::exp (-twoPi * highPassFrequency / fs);
+
+    const double maxPreDelay = static_cast<double> (preDelayLine.size()) - 4.0;
+    targets.preDelay = static_cast<float> (std::clamp ((0.01 + 0.025 * s) * sampleRate, 1.0, maxPreDelay));
+
+    targets.modDepth = (0.35f + 0.65f * s) * lineModMax;
+    targets.earlyLevel = 0.08f + 0.2f * s;
+    targets.width = 0.9f + 0.1f * s;
+    targets.loopDrive = 1.0f + 0.4f * s;
+    targets.dryGain = std::cos (0.46f * m);
+    targets.wetGain = wetLevel * std::sin (0.46f * m);
+
+    if (! primed)
+    {
+        current = targets;
+        primed = true;
+    }
+}
+
+void FdnReverb::smoothSettings() noexcept
+{
+    const float c = smoothingCoeff;
+    for (int n = 0; n < numLines; ++n)
+        current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * c;
+    for (int n = 0; n < numLines; ++n)
+        current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
+
+    current.highPassCoeff += (targets.highPassCoeff - current.highPassCoeff) * c;
+    current.modDepth += (targets.modDepth - current.modDepth) * c;
+    current.earlyLevel += (targets.earlyLevel - current.earlyLevel) * c;
+    current.width += (targets.width - current.width) * c;
+    current.loopDrive += (targets.loopDrive - current.loopDrive) * c;
+    current.dryGain += (targets.dryGain - current.dryGain) * c;
+    current.wetGain += (targets.wetGain - current.wetGain) * c;
+    current.preDelay += (targets.preDelay - current.preDelay) * preDelaySmoothingCoeff;
+}
+
+void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
+{
+    if (! isPrepared())
+        return;
+
+    computeTargets (size, mix);
+
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const int preDelaySize = static_cast<int> (preDelayLine.size());
+    const int earlySize = static_cast<int> (earlyLine.size());
+    float* const preDelayData = preDelayLine.data();
+    float* const earlyData = earlyLine.data();
+
+    float* allpassData[numDiffusers];
+    int allpassSize[numDiffusers];
+    float allpassBase[numDiffusers];
+    for (int k = 0; k < numDiffusers; ++k)
+    {
+        allpassData[k] = allpassLines[k].data();
+        allpassSize[k] = static_cast<int> (allpassLines[k].size());
+        allpassBase[k] = static_cast<float> (allpassLength[k]);
+    }
+
+    float* linePointers[numLines];
+    alignas (32) float lineBase[numLines];
+    alignas (32) float injectSign[numLines];
+    for (int n = 0; n < numLines; ++n)
+    {
+        linePointers[n] = delayLines[n].data();
+        lineBase[n] = static_cast<float> (lineLength[n]);
+        injectSign[n] = (n & 1) == 0 ? 1.0f : -1.0f;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothSettings();
+
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        preDelayData[preDelayWritePos] = (inL + inR) * 0.5f;
+        float x = readDelay (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
+        if (++preDelayWritePos >= preDelaySize)
+            preDelayWritePos = 0;
+
+        const double* sines = modulators.advance();
+
+        for (int k = 0; k < numDiffusers; ++k)
+        {
+            const float d = static_cast<float> (sines[k]) * allpassModDepth + allpassBase[k];
+            const float delayed = readDelay (allpassData[k], allpassSize[k], allpassWritePos[k], d);
+            const float y = delayed - 0.4f * x;
+            allpassData[k][allpassWritePos[k]] = x + 0.4f * y;
+            if (++allpassWritePos[k] >= allpassSize[k])
+                allpassWritePos[k] = 0;
+            x = y;
+        }
+
+        earlyData[earlyWritePos] = x;
+        float earlySum = 0.0f;
+        for (int t = 0; t < numEarlyTaps; ++t)
+        {
+            int index = earlyWritePos - earlyTapDelay[t];
+            if (index < 0)
+                index += earlySize;
+            earlySum += earlyTapGain[t] * earlyData[index];
+        }
+        const float er = current.earlyLevel * earlySum;
+        if (++earlyWritePos >= earlySize)
+            earlyWritePos = 0;
+
+        const double* lineSines = sines + numDiffusers;
+        const float modDepth = current.modDepth;
+        for (int n = 0; n < numLines; ++n)
+        {
+            const float target = lineBase[n] + static_cast<float> (lineSines[n]) * modDepth;
+            lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+        }
+
+        alignas (32) float v[numLines];
+        for (int n = 0; n < numLines; ++n)
+            v[n] = readDelay (linePointers[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
+
+        hadamard16 (v);
+
+        const float inject = (x + er) * injectGain;
+        const float drive = current.loopDrive;
+        alignas (32) float feedbackOut[numLines];
+        for (int n = 0; n < numLines; ++n)
+        {
+            dampState[n] += (v[n] - dampState[n]) * current.dampCoeff[n];
+            highPassState[n] += (dampState[n] - highPassState[n]) * current.highPassCoeff;
+            float y = (dampState[n] - highPassState[n]) * drive;
+            y = std::clamp (y, -3.0f, 3.0f);
+            y = y * (27.0f + y * y) / (27.0f + 9.0f * y * y) / drive;
+            feedbackOut[n] = y * current.feedback[n] + injectSign[n] * inject;
+        }
+
+        for (int n = 0; n < numLines; ++n)
+        {
+            linePointers[n][lineWritePos[n]] = feedbackOut[n];
+            if (++lineWritePos[n] >= lineBufferSize[n])
+                lineWritePos[n] = 0;
+        }
+
+        float sumL = 0.0f;
+        float sumR = 0.0f;
+        for (int n = 0; n < numLines; n += 2)
+        {
+            sumL += v[n];
+            sumR += v[n + 1];
+        }
+
+        const float wl = sumL * outputScale;
+        const float wr = sumR * outputScale;
+        const float mid = (wl + wr) * 0.5f;
+        const float side = (wl - wr) * 0.5f * current.width;
+        lastWetLeft = mid + side;
+        lastWetRight = mid - side;
+
+        left[i] = lastWetLeft * current.wetGain + inL * current.dryGain;
+        if (right != nullptr)
+            right[i] = lastWetRight * current.wetGain + inR * current.dryGain;
+    }
+}

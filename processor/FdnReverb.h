@@ -1,0 +1,110 @@
+#pragma once
+
+#include "processor/FdnReverbModulators.h"
+
+#include <array>
+#include <vector>
+
+// Stereo reverb: a smoothed pre-delay, four modulated allpass diffusers in
+// series, a four-tap early-reflection line and a 16-line feedback delay network
+// mixed by an orthonormal Hadamard matrix. Each line runs through its own
+// damping low-pass, a shared high-pass and a soft saturator before it is fed
+// back with the gain that gives the wanted decay. Even lines make the left
+// output, odd lines the right. Two controls, size and mix, set everything.
+// Works in place, single precision; only prepare allocates.
+class FdnReverb
+{
+public:
+    static constexpr int numLines = 16;
+    static constexpr int numDiffusers = 4;
+    static constexpr int numEarlyTaps = 4;
+
+    // Every smoothed quantity: once as the block's target, once as the value
+    // that follows it per sample.
+    struct Settings
+    {
+        std::array<float, numLines> feedback {};
+        std::array<float, numLines> dampCoeff {};
+        float highPassCoeff = 0.0f;
+        float preDelay = 0.0f;
+        float modDepth = 0.0f;
+        float earlyLevel = 0.0f;
+        float width = 0.0f;
+        float loopDrive = 1.0f;
+        float dryGain = 1.0f;
+        float wetGain = 0.0f;
+    };
+
+    FdnReverb();
+
+    // Sizes and clears every buffer for the rate (non-finite or below 8000 Hz
+    // runs at 8000 Hz); the next processed block snaps all settings to its targets.
+    void prepare (double sampleRate);
+
+    // size and mix are the plain control values (clamped to 0..1, NaN gives 0).
+    // right may be null for a one-channel buffer: the network is then fed with
+    // the left input and only left is written. Before the first prepare the
+    // audio passes untouched.
+    void process (float* left, float* right, int numSamples, float size, float mix) noexcept;
+
+    // Silences the signal state; settings, smoothing and diffuser modulation carry on.
+    void reset() noexcept;
+
+    bool isPrepared() const noexcept { return ! delayLines[0].empty(); }
+    bool isPrimed() const noexcept { return primed; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getLineLength (int line) const noexcept { return lineLength[line]; }
+    int getLineBufferSize (int line) const noexcept { return lineBufferSize[line]; }
+    int getAllpassLength (int diffuser) const noexcept { return allpassLength[diffuser]; }
+    int getAllpassBufferSize (int diffuser) const noexcept { return static_cast<int> (allpassLines[diffuser].size()); }
+    int getPreDelayBufferSize() const noexcept { return static_cast<int> (preDelayLine.size()); }
+    int getEarlyBufferSize() const noexcept { return static_cast<int> (earlyLine.size()); }
+    int getEarlyTapDelay (int tap) const noexcept { return earlyTapDelay[tap]; }
+    float getEarlyTapGain (int tap) const noexcept { return earlyTapGain[tap]; }
+    float getLineModMax() const noexcept { return lineModMax; }
+    float getAllpassModDepth() const noexcept { return allpassModDepth; }
+    float getSmoothingCoeff() const noexcept { return smoothingCoeff; }
+    float getPreDelaySmoothingCoeff() const noexcept { return preDelaySmoothingCoeff; }
+    const Settings& getTargets() const noexcept { return targets; }
+    const Settings& getCurrent() const noexcept { return current; }
+    float getLastWetLeft() const noexcept { return lastWetLeft; }
+    float getLastWetRight() const noexcept { return lastWetRight; }
+
+private:
+    void computeTargets (float size, float mix) noexcept;
+    void smoothSettings() noexcept;
+
+    std::vector<float> delayLines[numLines];
+    std::array<int, numLines> lineLength {};
+    std::array<int, numLines> lineBufferSize {};
+    std::array<int, numLines> lineWritePos {};
+    alignas (32) std::array<float, numLines> lineDelay {};
+    alignas (32) std::array<float, numLines> dampState {};
+    alignas (32) std::array<float, numLines> highPassState {};
+
+    std::vector<float> allpassLines[numDiffusers];
+    std::array<int, numDiffusers> allpassLength {};
+    std::array<int, numDiffusers> allpassWritePos {};
+    float allpassModDepth = 0.0f;
+
+    std::vector<float> preDelayLine;
+    std::vector<float> earlyLine;
+    int preDelayWritePos = 0;
+    int earlyWritePos = 0;
+    std::array<int, numEarlyTaps> earlyTapDelay {};
+    std::array<float, numEarlyTaps> earlyTapGain {};
+
+    // Lanes 0..3 modulate the diffusers, lanes 4..19 the lines.
+    FdnReverbModulators modulators;
+    float lineModMax = 0.0f;
+
+    Settings targets;
+    Settings current;
+
+    bool primed = false;
+    double sampleRate = 44100.0;
+    float smoothingCoeff = 0.0f;
+    float preDelaySmoothingCoeff = 0.0f;
+    float lastWetLeft = 0.0f;
+    float lastWetRight = 0.0f;
+};

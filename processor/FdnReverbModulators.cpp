@@ -1,0 +1,64 @@
+#include "processor/FdnReverbModulators.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925;
+}
+
+FdnReverbModulators::FdnReverbModulators()
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        setLane (lane, 0.0, 0.0);
+}
+
+void FdnReverbModulators::seedLane (int lane) noexcept
+{
+    sines[lane] = std::sin (twoPi * phases[lane]);
+    cosines[lane] = std::cos (twoPi * phases[lane]);
+}
+
+void FdnReverbModulators::setLane (int lane, double phase, double increment) noexcept
+{
+    phases[lane] = phase;
+    increments[lane] = increment;
+    stepSines[lane] = std::sin (twoPi * increment);
+    stepCosines[lane] = std::cos (twoPi * increment);
+    seedLane (lane);
+    samplesUntilResync = resyncInterval;
+}
+
+void FdnReverbModulators::setPhase (int lane, double phase) noexcept
+{
+    phases[lane] = phase;
+    seedLane (lane);
+}
+
+const double* FdnReverbModulators::advance() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const double next = phases[lane] + increments[lane];
+        phases[lane] = next >= 1.0 ? next - 1.0 : next;
+    }
+
+    if (--samplesUntilResync > 0)
+    {
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            const double s = sines[lane];
+            const double c = cosines[lane];
+            sines[lane] = s * stepCosines[lane] + c * stepSines[lane];
+            cosines[lane] = c * stepCosines[lane] - s * stepSines[lane];
+        }
+    }
+    else
+    {
+        for (int lane = 0; lane < numLanes; ++lane)
+            seedLane (lane);
+        samplesUntilResync = resyncInterval;
+    }
+
+    return sines;
+}

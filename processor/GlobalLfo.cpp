@@ -1,0 +1,157 @@
+#include "processor/GlobalLfo.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr std::uint32_t initialRandomState = 0x9E3779B9u;
+
+// Beats (quarter notes) per cycle, indexed by the division choice.
+constexpr double divisionBeats[] = { 4.0, 2.0, 1.0, 0.5, 0.25, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0, 1.5, 0.75 };
+constexpr int numDivisions = static_cast<int> (sizeof (divisionBeats) / sizeof (divisionBeats[0]));
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+// One step of phase. The second wrap only matters when an increment reaches a
+// whole cycle (a very low sample rate or an absurd tempo); it keeps the phase
+// inside 0..1 so the shapes stay inside -1..1.
+inline double advance (double p, double increment) noexcept
+{
+    p += increment;
+    if (p >= 1.0)
+    {
+        p -= 1.0;
+        if (p >= 1.0)
+            p -= std::floor (p);
+    }
+    return p;
+}
+
+inline bool isUsableTempo (double bpm) noexcept
+{
+    return bpm > 1.0 && bpm <= std::numeric_limits<double>::max();
+}
+} // namespace
+
+void GlobalLfo::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 1.0 ? newSampleRate : 1.0;
+    phase = 0.0;
+    previousPhase = 0.0;
+    smoothingCoeff = 1.0f - std::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate)));
+    smoothedValue = 0.0f;
+    heldValue = 0.0f;
+    randomState = initialRandomState;
+}
+
+float GlobalLfo::nextHeldValue() noexcept
+{
+    std::uint32_t x = randomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    randomState = x;
+    return static_cast<float> (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
+                        bool isPlaying) noexcept
+{
+    if (out == nullptr || numSamples < 0)
+        numSamples = 0;
+
+    double p = phase;
+    double increment = 0.0;
+
+    if (settings.sync)
+    {
+        const int last = numDivisions - 1;
+        const int d = settings.division < 0 ? 0 : (settings.division > last ? last : settings.division);
+        const double beats = divisionBeats[d];
+        const double tempo = isUsableTempo (bpm) ? bpm : 1.0;
+        increment = tempo / 60.0 / beats / sampleRate;
+
+        if (isPlaying)
+        {
+            // A position that is not a number keeps the LFO running as if stopped.
+            const double cycles = ppqPosition / beats;
+            if (std::isfinite (cycles))
+            {
+                p = cycles - std::floor (cycles);
+                if (p >= 1.0)
+                    p -= 1.0;
+            }
+        }
+    }
+    else
+    {
+        double rate = static_cast<double> (settings.rateHz);
+        if (! (rate > 0.01))
+            rate = 0.01;
+        else if (rate > 50.0)
+            rate = 50.0;
+        increment = rate / sampleRate;
+    }
+
+    const int shape = (settings.shape >= 0 && settings.shape <= 3) ? settings.shape : 4;
+
+    switch (shape)
+    {
+        case 0:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                out[i] = static_cast<float> (std::sin (twoPi * p));
+                previousPhase = p;
+                p = advance (p, increment);
+            }
+            break;
+
+        case 1:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double x = p + 0.25;
+                out[i] = static_cast<float> (4.0 * std::abs (x - std::floor (x + 0.5)) - 1.0);
+                previousPhase = p;
+                p = advance (p, increment);
+            }
+            break;
+
+        case 2:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float target = static_cast<float> (2.0 * p - 1.0);
+                smoothedValue += (target - smoothedValue) * smoothingCoeff;
+                out[i] = smoothedValue;
+                previousPhase = p;
+                p = advance (p, increment);
+            }
+            break;
+
+        case 3:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float target = p < 0.5 ? 1.0f : -1.0f;
+                smoothedValue += (target - smoothedValue) * smoothingCoeff;
+                out[i] = smoothedValue;
+                previousPhase = p;
+                p = advance (p, increment);
+            }
+            break;
+
+        default:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                // a wrap, or a host jump backwards, draws the next value
+                if (previousPhase > p)
+                    heldValue = nextHeldValue();
+                smoothedValue += (heldValue - smoothedValue) * smoothingCoeff;
+                out[i] = smoothedValue;
+                previousPhase = p;
+                p = advance (p, increment);
+            }
+            break;
+    }
+
+    phase = p;
+}

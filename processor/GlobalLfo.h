@@ -1,0 +1,32 @@
+#pragma once
+
+#include "processor/LfoSettings.h"
+
+#include <cstdint>
+
+// The one LFO shared by all voices. Once per block it writes one value per
+// sample in -1..1, either locked to the host's tempo and position with a note
+// division or free-running in Hz. Saw, square and sample-and-hold pass a
+// 1.5 ms one-pole smoother so their jumps do not click.
+class GlobalLfo
+{
+public:
+    // Restarts phase, smoother and the sample-and-hold sequence.
+    void prepare (double newSampleRate) noexcept;
+
+    // Writes exactly numSamples values into out. While synced and playing the
+    // phase at the first sample follows ppqPosition; otherwise it continues.
+    void render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
+                 bool isPlaying) noexcept;
+
+private:
+    float nextHeldValue() noexcept;
+
+    double sampleRate = 44100.0;
+    double phase = 0.0;
+    double previousPhase = 0.0;
+    float smoothingCoeff = 0.01f;
+    float smoothedValue = 0.0f;
+    float heldValue = 0.0f;
+    std::uint32_t randomState = 0x9E3779B9u;
+};

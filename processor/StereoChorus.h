@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+// Two-line modulated-delay chorus. Each channel writes its own circular line,
+// read by two taps swinging around 11 ms under one shared sine; the right
+// line's taps sit half a cycle away from the left's. Works in place, single
+// precision; only prepare allocates.
+class StereoChorus
+{
+public:
+    StereoChorus() = default;
+
+    // Sizes and clears the lines for the rate (non-finite or below 1 Hz runs at 1 Hz),
+    // restarts the modulation and lets the smoothed settings jump to their targets.
+    void prepare (double sampleRate);
+
+    // Per-block settings: rate floored at 0.01 Hz, depth and mix clamped to 0..1;
+    // a value that is not a number takes the bottom of its range.
+    void setParameters (float rateHz, float depth, float mix) noexcept;
+
+    // right may be null for a one-channel buffer: the right line is then fed
+    // with the left input and only left is written. Before the first prepare
+    // the audio passes untouched.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // Silences the lines and snaps the smoothed settings; the modulation phase runs on.
+    void reset() noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getDelayLength() const noexcept { return delayLength; }
+    float getPhase() const noexcept { return phase; }
+    float getSmoothingCoeff() const noexcept { return smoothingCoeff; }
+    float getTargetRate() const noexcept { return targetRate; }
+    float getTargetDepth() const noexcept { return targetDepth; }
+    float getTargetMix() const noexcept { return targetMix; }
+    float getRate() const noexcept { return rate; }
+    float getDepth() const noexcept { return depth; }
+    float getMix() const noexcept { return mix; }
+
+private:
+    float readTap (const float* line, float delay) const noexcept;
+
+    double sampleRate = 44100.0;
+    std::vector<float> delayLines[2];
+    int delayLength = 0;
+    int writePos = 0;
+    float phase = 0.0f;
+    float smoothingCoeff = 0.001f;
+    float targetRate = 0.6f;
+    float targetDepth = 0.5f;
+    float targetMix = 0.35f;
+    float rate = 0.6f;
+    float depth = 0.5f;
+    float mix = 0.35f;
+};

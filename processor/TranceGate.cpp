@@ -1,0 +1,122 @@
+#include "processor/TranceGate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+constexpr int numPatterns = 6;
+constexpr int numSteps = 16;
+
+// 1 = open (full level), 0 = closed (level 1 - depth).
+constexpr unsigned char patterns[numPatterns][numSteps] = {
+    { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0 }, // Offbeat
+    { 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1 }, // 3-3-2
+    { 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0 }, // Rolling
+    { 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0 }, // Stutter
+    { 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0 }, // Staccato
+    { 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0 }, // Half-time
+};
+
+// Ties to even under the default rounding mode; not a number reads as 0.
+int roundChoice (float value) noexcept
+{
+    if (! (value == value))
+        return 0;
+    const float limited = value < -1.0e9f ? -1.0e9f : (value > 1.0e9f ? 1.0e9f : value);
+    return static_cast<int> (std::nearbyint (limited));
+}
+
+// 0..1; not a number gives 0.
+float unitClamp (float value) noexcept
+{
+    if (! (value > 0.0f))
+        return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+}
+
+inline bool isUsableTempo (double bpm) noexcept
+{
+    return bpm > 1.0 && bpm <= std::numeric_limits<double>::max();
+}
+} // namespace
+
+void TranceGate::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 1.0 ? newSampleRate : 1.0;
+    gain = 1.0f;
+    beatPosition = 0.0;
+}
+
+void TranceGate::setParameters (float gateOn, float gatePattern, float gateRate, float gateDepth,
+                                float gateSmooth) noexcept
+{
+    enabled = gateOn > 0.5f;
+
+    const int row = roundChoice (gatePattern);
+    pattern = row < 0 ? 0 : (row >= numPatterns ? numPatterns - 1 : row);
+
+    const int rate = roundChoice (gateRate);
+    stepBeats = rate <= 0 ? 0.5 : (rate == 1 ? 0.25 : 0.125);
+
+    depth = unitClamp (gateDepth);
+
+    const float s = unitClamp (gateSmooth);
+    const float timeConstantMs = 0.5f + 25.0f * s * s;
+    smoothingCoeff = 1.0f - std::exp (-1.0f / (timeConstantMs * 0.001f * static_cast<float> (sampleRate)));
+}
+
+int TranceGate::stepAt (double position) const noexcept
+{
+    const double stepIndex = std::floor (position / stepBeats);
+
+    // Beyond the 64-bit range every representable step index is a multiple of 16.
+    constexpr double integerRange = 4611686018427387904.0; // 2^62
+    if (! (std::abs (stepIndex) < integerRange))
+        return 0;
+
+    const std::int64_t step = static_cast<std::int64_t> (stepIndex);
+    const int wrapped = static_cast<int> (step % numSteps);
+    return wrapped < 0 ? wrapped + numSteps : wrapped;
+}
+
+void TranceGate::process (float* left, float* right, int numSamples, double bpm, double ppqPosition,
+                          bool isPlaying) noexcept
+{
+    if (left == nullptr || numSamples < 0)
+        numSamples = 0;
+
+    const double tempo = isUsableTempo (bpm) ? bpm : 1.0;
+    const double increment = tempo / 60.0 / sampleRate;
+
+    // A host position that is not a number is ignored like a stopped host.
+    double pos = (isPlaying && std::isfinite (ppqPosition)) ? ppqPosition : beatPosition;
+    if (! std::isfinite (pos))
+        pos = 0.0;
+
+    if (! enabled && gain > 0.9999f)
+    {
+        gain = 1.0f;
+        beatPosition = pos + static_cast<double> (numSamples) * increment;
+        return;
+    }
+
+    const unsigned char* row = patterns[pattern];
+    const float closedLevel = 1.0f - depth;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float target = 1.0f;
+        if (enabled && row[stepAt (pos)] == 0)
+            target = closedLevel;
+
+        gain += (target - gain) * smoothingCoeff;
+        left[i] *= gain;
+        if (right != nullptr)
+            right[i] *= gain;
+        pos += increment;
+    }
+
+    beatPosition = pos;
+}

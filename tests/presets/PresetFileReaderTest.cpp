@@ -1,0 +1,88 @@
+#include "presets/PresetFileReader.h"
+#include "tests/presets/PresetTestSupport.h"
+
+namespace
+{
+struct ScreenCase
+{
+    const char* label;
+    juce::String text;
+    bool safe;
+};
+
+void PrintTo (const ScreenCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+juce::String nestedElements (int depth)
+{
+    return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+}
+
+const auto limit = PresetFileReader::maxNestingDepth;
+
+const ScreenCase screenCases[] = {
+    { "PresetShape",
+      "<?xml version=\"1.0\"?>\r\n\r\n<PARAMS a=\"1\">\r\n  <PARAM id=\"x\" value=\"1\"/>\r\n</PARAMS>\r\n", true },
+    { "SelfClosingRoot", "<PARAMS/>", true },
+    { "NotXmlAtAll", "just some words", true },
+    { "NestingAtTheLimit", nestedElements (limit), true },
+    { "NestingOneBeyondTheLimit", nestedElements (limit + 1), false },
+    { "SiblingsDoNotAddUp", "<r>" + juce::String::repeatedString ("<a></a><b/>", 10000) + "</r>", true },
+    { "UnclosedSiblingsDoAddUp", "<r>" + juce::String::repeatedString ("<a>", limit) + "</r>", false },
+    { "QuotedSlashIsNotAClose", juce::String::repeatedString ("<a v=\"/>\">", limit + 1), false },
+    { "QuotedAngleBracketsAreText", "<r a=\"<b><c>\" b='>'>text</r>", true },
+    { "CommentsDoNotNest", "<r><!--" + juce::String::repeatedString ("<a>", 1000) + "--></r>", true },
+    { "CdataDoesNotNest", "<r><![CDATA[" + juce::String::repeatedString ("<a>", 1000) + "]]></r>", true },
+    { "ParsingStopsAfterTheRoot", "<r/>" + juce::String::repeatedString ("<a>", 1000), true },
+    { "PredefinedAndNumericReferences", "<r a=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x1F600;\">&amp;</r>", true },
+    { "DocumentTypeDeclaration", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false },
+    { "UnknownEntity", "<r>&e;</r>", false },
+    { "EntityNameHidingMarkup", "<r>&<a><a>;</r>", false },
+    { "ReferenceToCodePointZero", "<r a=\"&#0;\"/>", false },
+    { "ReferenceBeyondUnicode", "<r a=\"&#x110000;\"/>", false },
+    { "ReferenceWithoutDigits", "<r a=\"&#;\"/>", false },
+    { "AttributeWithoutQuotes", "<r a=1/>", false },
+    { "QuoteWhereANameBelongs", "<r \"" + juce::String::repeatedString ("<a>", limit + 1) + "\"/>", false },
+    { "UnterminatedComment", "<r><!-- open", false },
+    { "UnterminatedAttribute", "<r a=\"open", false },
+};
+
+class PresetFileScreen : public ::testing::TestWithParam<ScreenCase>
+{
+};
+} // namespace
+
+TEST_P (PresetFileScreen, JudgesTheMarkup)
+{
+    EXPECT_EQ (PresetFileReader::isSafeToParse (GetParam().text), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetFileReader, PresetFileScreen, ::testing::ValuesIn (screenCases),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
+{
+    PresetTesting::TemporaryHome home;
+    EXPECT_EQ (PresetFileReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
+    EXPECT_EQ (PresetFileReader::read (home.home), nullptr);
+}
+
+TEST (PresetFileReader, ReadsAFileAtTheSizeLimit)
+{
+    PresetTesting::TemporaryHome home;
+    const juce::String head ("<PARAMS presetName=\"");
+    const juce::String tail ("\"/>");
+    const auto fill = (int) PresetFileReader::maxFileBytes - head.length() - tail.length();
+    const auto file = home.home.getChildFile ("limit.q7ss");
+
+    ASSERT_TRUE (file.replaceWithText (head + juce::String::repeatedString ("A", fill) + tail));
+    ASSERT_EQ (file.getSize(), PresetFileReader::maxFileBytes);
+    const auto xml = PresetFileReader::read (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName").length(), fill);
+
+    ASSERT_TRUE (file.appendText ("\n"));
+    EXPECT_EQ (PresetFileReader::read (file), nullptr);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "presets/PresetStore.h"
+#include "processor/SuperSawZQ7Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace PresetTesting
+{
+// The smallest processor that can carry the plug-in's parameter layout.
+class DummyProcessor : public juce::AudioProcessor
+{
+public:
+    DummyProcessor()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    const juce::String getName() const override { return "Dummy"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// The parameter state of the plug-in over a dummy processor.
+struct ParameterHost
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    DummyProcessor processor;
+    juce::AudioProcessorValueTreeState state { processor, nullptr, "PARAMS",
+                                               SuperSawZQ7Processor::createParameterLayout() };
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = state.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    float plainValue (const juce::String& id) { return state.getRawParameterValue (id)->load(); }
+
+    std::map<juce::String, float> allPlainValues()
+    {
+        std::map<juce::String, float> values;
+
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values[ranged->paramID] = plainValue (ranged->paramID);
+
+        return values;
+    }
+};
+
+// Points HOME (and so the application-data folder) and the working directory at fresh temporary
+// folders for the lifetime of the object, then restores both and removes the folders.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        // Unique names: CTest runs the tests in parallel processes.
+        const auto tag = juce::Uuid().toString();
+        home = temp.getChildFile ("kelvo-presets-home-" + tag);
+        workingDirectory = temp.getChildFile ("kelvo-presets-cwd-" + tag);
+        home.createDirectory();
+        workingDirectory.createDirectory();
+
+        if (const char* old = std::getenv ("HOME"))
+            oldHome = std::string (old);
+
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        oldWorkingDirectory = juce::File::getCurrentWorkingDirectory();
+        workingDirectory.setAsCurrentWorkingDirectory();
+    }
+
+    ~TemporaryHome()
+    {
+        oldWorkingDirectory.setAsCurrentWorkingDirectory();
+
+        if (oldHome.has_value())
+            ::setenv ("HOME", oldHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        home.deleteRecursively();
+        workingDirectory.deleteRecursively();
+    }
+
+    juce::File presetFolder() const { return home.getChildFile (".config/ZunoQ7/Dunovek"); }
+
+    juce::File home, workingDirectory;
+
+private:
+    std::optional<std::string> oldHome;
+    juce::File oldWorkingDirectory;
+};
+
+// getChildFile would read a leading "~" as a home folder, so test files are placed by full path.
+inline juce::File fileIn (const juce::File& folder, const juce::String& fileName)
+{
+    return juce::File (folder.getFullPathName() + "/" + fileName);
+}
+
+// Every file under a folder with its content, to show that an operation touched nothing else.
+inline std::map<juce::String, juce::MemoryBlock> snapshotFiles (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    {
+        juce::MemoryBlock content;
+
+        if (! entry.isDirectory())
+            entry.getFile().loadFileAsData (content);
+
+        files[entry.getFile().getFullPathName()] = content;
+    }
+
+    return files;
+}
+
+// A preset store over the plug-in parameters, its files in a temporary home.
+class PresetStoreFixture : public ::testing::Test
+{
+protected:
+    TemporaryHome temporaryHome;
+    ParameterHost host;
+    PresetStore store { host.state, "Dunovek", ".q7ss" };
+
+    juce::File presetFolder() const { return temporaryHome.presetFolder(); }
+    juce::File presetFile (const juce::String& fileName) const { return fileIn (presetFolder(), fileName); }
+
+    void writeFile (const juce::String& fileName, const juce::String& text) const
+    {
+        writeBytes (fileName, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    void writeBytes (const juce::String& fileName, const void* data, size_t size) const
+    {
+        ASSERT_TRUE (presetFile (fileName).replaceWithData (data, size)) << fileName;
+    }
+
+    static juce::String readText (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    }
+};
+} // namespace PresetTesting

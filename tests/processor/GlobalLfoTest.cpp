@@ -1,0 +1,621 @@
+#include "processor/GlobalLfo.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
+constexpr float infF = std::numeric_limits<float>::infinity();
+constexpr double nanD = std::numeric_limits<double>::quiet_NaN();
+constexpr double infD = std::numeric_limits<double>::infinity();
+
+enum Shape
+{
+    sine = 0,
+    triangle = 1,
+    saw = 2,
+    square = 3,
+    sampleAndHold = 4
+};
+
+enum Division
+{
+    whole = 0,
+    half = 1,
+    quarter = 2,
+    eighth = 3,
+    sixteenth = 4,
+    quarterTriplet = 5,
+    eighthTriplet = 6,
+    sixteenthTriplet = 7,
+    dottedQuarter = 8,
+    dottedEighth = 9
+};
+
+LfoSettings synced (int division, int shape)
+{
+    LfoSettings s;
+    s.sync = true;
+    s.division = division;
+    s.shape = shape;
+    return s;
+}
+
+LfoSettings freeRunning (float rateHz, int shape)
+{
+    LfoSettings s;
+    s.sync = false;
+    s.rateHz = rateHz;
+    s.shape = shape;
+    return s;
+}
+
+std::vector<float> render (GlobalLfo& lfo, int n, const LfoSettings& s, double ppq, double bpm, bool playing)
+{
+    std::vector<float> out (static_cast<size_t> (n), -99.0f);
+    lfo.render (out.data(), n, s, ppq, bpm, playing);
+    return out;
+}
+
+void expectBitEqual (const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (a[i], b[i]) << "sample " << i;
+}
+
+// Sample-and-hold draws of a freshly prepared LFO: the low 24 bits of the
+// first xorshift states from 0x9E3779B9.
+constexpr int firstDraws[] = { 804377, 3036478, 12160826, 8628405, 3370271, 9032247 };
+
+float drawnValue (int index)
+{
+    return static_cast<float> (firstDraws[index]) / 8388608.0f - 1.0f;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Host-locked phase
+
+TEST (GlobalLfo, BlockAtTenAndAQuarterBeatsOnQuarterStartsAtPeakWhateverCameBefore)
+{
+    struct History
+    {
+        const char* name;
+        LfoSettings settings;
+        int samples;
+        double ppq;
+        bool playing;
+    };
+    const History histories[] = {
+        { "none", synced (quarter, sine), 0, 0.0, false },
+        { "free running", freeRunning (3.3f, saw), 777, 0.0, false },
+        { "synced elsewhere", synced (dottedEighth, sine), 513, 3.9, true },
+        { "stopped host", synced (quarter, square), 1000, 0.0, false },
+    };
+
+    for (const auto& h : histories)
+    {
+        for (int shape : { sine, triangle })
+        {
+            GlobalLfo lfo;
+            lfo.prepare (48000.0);
+            render (lfo, h.samples, h.settings, h.ppq, 120.0, h.playing);
+            const auto out = render (lfo, 64, synced (quarter, shape), 10.25, 120.0, true);
+            EXPECT_EQ (out[0], 1.0f) << h.name << ", shape " << shape;
+        }
+    }
+}
+
+TEST (GlobalLfo, DivisionTableSetsBeatsPerCycle)
+{
+    struct Case
+    {
+        int division;
+        double beats;
+    };
+    const Case cases[] = {
+        { whole, 4.0 },
+        { half, 2.0 },
+        { quarter, 1.0 },
+        { eighth, 0.5 },
+        { sixteenth, 0.25 },
+        { quarterTriplet, 2.0 / 3.0 },
+        { eighthTriplet, 1.0 / 3.0 },
+        { sixteenthTriplet, 1.0 / 6.0 },
+        { dottedQuarter, 1.5 },
+        { dottedEighth, 0.75 },
+        { -1, 4.0 },
+        { INT_MIN, 4.0 },
+        { 10, 0.75 },
+        { INT_MAX, 0.75 },
+    };
+    const double sr = 48000.0;
+    const double bpm = 120.0;
+
+    for (const auto& c : cases)
+    {
+        GlobalLfo lfo;
+        lfo.prepare (sr);
+        // a quarter into the 7th cycle: the block starts at the sine's peak
+        const double ppq = c.beats * 6.25;
+        const int n = 4096;
+        const auto out = render (lfo, n, synced (c.division, sine), ppq, bpm, true);
+        const double cyclesPerSample = bpm / 60.0 / c.beats / sr;
+        for (int i = 0; i < n; i += 7)
+            ASSERT_NEAR (out[static_cast<size_t> (i)], std::sin (2.0 * pi * (0.25 + i * cyclesPerSample)), 2e-6)
+                << "division " << c.division << " sample " << i;
+    }
+}
+
+TEST (GlobalLfo, CycleStartsFallOnMultiplesOfTheDivision)
+{
+    struct Case
+    {
+        double ppq;
+        int division;
+        float expected; // sine at the block's first sample
+    };
+    const Case cases[] = {
+        { 0.0, quarter, 0.0f },     { 0.25, quarter, 1.0f },  { 0.75, quarter, -1.0f },  { 7.25, quarter, 1.0f },
+        { 2.5, eighth, 0.0f },      { 2.625, eighth, 1.0f },  { 4.0, whole, 0.0f },      { 5.0, whole, 1.0f },
+        { 11.0, whole, -1.0f },     { 3.375, dottedQuarter, 1.0f },
+        // before the song start (pre-roll) the grid continues backwards
+        { -0.75, quarter, 1.0f },   { -0.25, quarter, -1.0f }, { -3.75, quarter, 1.0f }, { -1.0, half, 0.0f },
+        { -1.5, half, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GlobalLfo lfo;
+        lfo.prepare (44100.0);
+        render (lfo, 100, synced (c.division, sine), 0.1, 130.0, true);
+        const auto out = render (lfo, 1, synced (c.division, sine), c.ppq, 130.0, true);
+        EXPECT_NEAR (out[0], c.expected, 1e-6f) << "ppq " << c.ppq << " division " << c.division;
+    }
+}
+
+TEST (GlobalLfo, StoppedHostContinuesFromTheLastPhase)
+{
+    const auto settings = synced (quarter, sine);
+
+    GlobalLfo reference;
+    reference.prepare (48000.0);
+    const auto whole = render (reference, 3000, settings, 10.25, 120.0, true);
+
+    // a stopped host (or one without a position) keeps the running phase; its position is ignored
+    GlobalLfo lfo;
+    lfo.prepare (48000.0);
+    auto joined = render (lfo, 1000, settings, 10.25, 120.0, true);
+    for (double ignoredPosition : { 0.0, 50.6 })
+    {
+        const auto more = render (lfo, 1000, settings, ignoredPosition, 120.0, false);
+        joined.insert (joined.end(), more.begin(), more.end());
+    }
+    expectBitEqual (joined, whole);
+}
+
+TEST (GlobalLfo, StoppedHostRunsAtHostTempo)
+{
+    // "1/8" at 138 BPM: 4.6 cycles per second
+    const double sr = 46000.0;
+    GlobalLfo lfo;
+    lfo.prepare (sr);
+    std::vector<float> out;
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto part = render (lfo, 480, synced (eighth, sine), 0.0, 138.0, false);
+        out.insert (out.end(), part.begin(), part.end());
+    }
+    for (size_t i = 0; i < out.size(); i += 5)
+        ASSERT_NEAR (out[i], std::sin (2.0 * pi * 4.6 * static_cast<double> (i) / sr), 1e-6) << "sample " << i;
+}
+
+TEST (GlobalLfo, PhaseRunsFreelyWithinAPlayingBlock)
+{
+    GlobalLfo lfo;
+    lfo.prepare (48000.0);
+    const int n = 6000; // a quarter cycle: an eighth note at 120 BPM
+    const auto out = render (lfo, n, synced (quarter, sine), 10.0, 120.0, true);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_NEAR (out[static_cast<size_t> (n / 2)], std::sin (pi / 4.0), 1e-6);
+    EXPECT_NEAR (out[static_cast<size_t> (n - 1)], 1.0, 1e-6);
+}
+
+TEST (GlobalLfo, ZeroSampleBlockStillTakesTheHostPosition)
+{
+    GlobalLfo lfo;
+    lfo.prepare (48000.0);
+    render (lfo, 333, freeRunning (7.0f, sine), 0.0, 120.0, false);
+
+    float untouched = -42.0f;
+    lfo.render (&untouched, 0, synced (quarter, sine), 10.25, 120.0, true);
+    EXPECT_EQ (untouched, -42.0f);
+
+    const auto out = render (lfo, 1, synced (quarter, sine), 0.0, 120.0, false);
+    EXPECT_EQ (out[0], 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Free rate and tempo clamps
+
+TEST (GlobalLfo, FreeRateIsClampedToAHundredthToFiftyHertz)
+{
+    struct Case
+    {
+        float rateHz;
+        double expectedHz;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.01 },   { -3.0f, 0.01 },  { nanF, 0.01 },   { -infF, 0.01 }, { 0.005f, 0.01 },
+        { 0.01f, static_cast<double> (0.01f) }, { 2.5f, 2.5 }, { 50.0f, 50.0 }, { 100.0f, 50.0 },
+        { infF, 50.0 },
+    };
+    const double sr = 1000.0;
+
+    for (const auto& c : cases)
+    {
+        for (bool playing : { false, true })
+        {
+            GlobalLfo lfo;
+            lfo.prepare (sr);
+            // the free LFO ignores the host position
+            const auto out = render (lfo, 4000, freeRunning (c.rateHz, sine), 7.3, 120.0, playing);
+            for (size_t i = 0; i < out.size(); i += 3)
+                ASSERT_NEAR (out[i], std::sin (2.0 * pi * c.expectedHz * static_cast<double> (i) / sr), 1e-6)
+                    << "rate " << c.rateHz << " sample " << i;
+        }
+    }
+}
+
+TEST (GlobalLfo, TempoAtOrBelowOneOrNotFiniteCountsAsOneBpm)
+{
+    for (double bpm : { nanD, infD, -infD, 0.0, -120.0, 0.5, 1.0 })
+    {
+        for (bool playing : { false, true })
+        {
+            GlobalLfo reference;
+            reference.prepare (100.0);
+            const auto expected = render (reference, 5000, synced (sixteenthTriplet, triangle), 0.3, 1.0, playing);
+
+            GlobalLfo lfo;
+            lfo.prepare (100.0);
+            const auto out = render (lfo, 5000, synced (sixteenthTriplet, triangle), 0.3, bpm, playing);
+            expectBitEqual (out, expected);
+        }
+    }
+
+    // and 1 BPM is slow: 1/16T lasts 10 seconds
+    GlobalLfo lfo;
+    lfo.prepare (100.0);
+    const auto out = render (lfo, 251, synced (sixteenthTriplet, sine), 0.0, nanD, false);
+    EXPECT_NEAR (out[250], 1.0f, 1e-6f);
+}
+
+// ---------------------------------------------------------------------------
+// Shapes
+
+TEST (GlobalLfo, ShapeValuesOverTheCycle)
+{
+    // At a 1 Hz sample rate the 1.5 ms smoother passes its target straight
+    // through, so saw and square show their targets.
+    struct Case
+    {
+        int shape;
+        double phase;
+        float expected;
+    };
+    const Case cases[] = {
+        { sine, 0.0, 0.0f },       { sine, 0.25, 1.0f },       { sine, 0.5, 0.0f },       { sine, 0.75, -1.0f },
+        { sine, 0.125, 0.70710678f },
+        { triangle, 0.0, 0.0f },   { triangle, 0.125, 0.5f },  { triangle, 0.25, 1.0f },  { triangle, 0.5, 0.0f },
+        { triangle, 0.625, -0.5f }, { triangle, 0.75, -1.0f },  { triangle, 0.875, -0.5f },
+        { saw, 0.0, -1.0f },       { saw, 0.25, -0.5f },       { saw, 0.5, 0.0f },        { saw, 0.75, 0.5f },
+        { saw, 0.875, 0.75f },
+        { square, 0.0, 1.0f },     { square, 0.25, 1.0f },     { square, 0.4990234375, 1.0f },
+        { square, 0.5, -1.0f },    { square, 0.75, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GlobalLfo lfo;
+        lfo.prepare (1.0);
+        const auto out = render (lfo, 1, synced (quarter, c.shape), 20.0 + c.phase, 120.0, true);
+        EXPECT_NEAR (out[0], c.expected, 1e-6f) << "shape " << c.shape << " phase " << c.phase;
+    }
+}
+
+TEST (GlobalLfo, SawSquareAndHoldGlideOverOnePointFiveMilliseconds)
+{
+    const double sr = 48000.0;
+    const float c = 1.0f - std::exp (-1.0f / 72.0f); // 1.5 ms at 48 kHz
+
+    GlobalLfo lfo;
+    lfo.prepare (sr);
+    // square on its upper half, settled
+    const auto rising = render (lfo, 4000, synced (quarter, square), 0.0, 120.0, true);
+    EXPECT_NEAR (rising[0], c, 1e-6f); // starts from 0
+    EXPECT_NEAR (rising[71], 1.0 - std::exp (-1.0), 1e-3);
+    // single-precision steps stall a few units of the last place below the target
+    EXPECT_NEAR (rising[3999], 1.0f, 1e-5f);
+
+    // the host jumps into the lower half: -1 is approached, not reached at once
+    const auto falling = render (lfo, 200, synced (quarter, square), 0.5, 120.0, true);
+    EXPECT_NEAR (falling[0], 1.0f - 2.0f * c, 1e-5f);
+    EXPECT_NEAR (falling[71], 1.0 - 2.0 * (1.0 - std::exp (-1.0)), 1e-3);
+}
+
+TEST (GlobalLfo, SineAndTriangleKeepTheSmootherWhereItWas)
+{
+    GlobalLfo lfo;
+    lfo.prepare (48000.0);
+    render (lfo, 4000, synced (quarter, square), 0.0, 120.0, true);
+    render (lfo, 500, synced (quarter, sine), 0.5, 120.0, true);
+    render (lfo, 500, synced (quarter, triangle), 0.5, 120.0, true);
+
+    // back on the square's upper half: the smoother still holds about +1
+    const auto out = render (lfo, 1, synced (quarter, square), 0.1, 120.0, true);
+    EXPECT_GT (out[0], 0.9999f);
+}
+
+// ---------------------------------------------------------------------------
+// Sample and hold
+
+TEST (GlobalLfo, SampleAndHoldDrawsTheXorshiftSequenceOnEveryWrap)
+{
+    // 0.5 Hz at a 1 Hz sample rate: the phase wraps on every second sample
+    GlobalLfo lfo;
+    lfo.prepare (1.0);
+    const auto out = render (lfo, 12, freeRunning (0.5f, sampleAndHold), 0.0, 120.0, false);
+
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[1], 0.0f);
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ (out[static_cast<size_t> (2 + 2 * k)], drawnValue (k)) << "draw " << k;
+        EXPECT_EQ (out[static_cast<size_t> (3 + 2 * k)], drawnValue (k)) << "draw " << k;
+    }
+}
+
+TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
+{
+    GlobalLfo lfo;
+    const auto settings = freeRunning (0.5f, sampleAndHold);
+
+    lfo.prepare (1.0);
+    const auto first = render (lfo, 20, settings, 0.0, 120.0, false);
+
+    for (double rate : { 1.0, 44100.0, 0.0 })
+    {
+        render (lfo, 137, freeRunning (3.0f, sampleAndHold), 0.0, 120.0, false);
+        lfo.prepare (rate);
+        lfo.prepare (1.0);
+        expectBitEqual (render (lfo, 20, settings, 0.0, 120.0, false), first);
+    }
+}
+
+TEST (GlobalLfo, SampleAndHoldIsSilentUntilTheFirstWrapAtAudioRates)
+{
+    const double sr = 48000.0;
+    for (int round = 0; round < 2; ++round)
+    {
+        GlobalLfo lfo;
+        lfo.prepare (44100.0);
+        lfo.prepare (sr);
+        // 50 Hz: the first wrap is at sample 960
+        const auto out = render (lfo, 2400, freeRunning (50.0f, sampleAndHold), 0.0, 120.0, false);
+        for (int i = 0; i < 959; ++i)
+            ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << "sample " << i;
+        EXPECT_NE (out[962], 0.0f);
+        EXPECT_NEAR (out[1919], drawnValue (0), 1e-5f);
+        EXPECT_NEAR (out[2399], drawnValue (1), 1e-3f);
+    }
+}
+
+TEST (GlobalLfo, HostJumpBackwardsDrawsAtTheFirstSample)
+{
+    GlobalLfo lfo;
+    lfo.prepare (1.0);
+    const auto settings = synced (quarter, sampleAndHold);
+
+    EXPECT_EQ (render (lfo, 1, settings, 0.5, 1.0, true)[0], 0.0f);
+    // forwards within the cycle: nothing new
+    EXPECT_EQ (render (lfo, 1, settings, 0.75, 1.0, true)[0], 0.0f);
+    // backwards within the cycle: the next value at once
+    EXPECT_EQ (render (lfo, 1, settings, 0.25, 1.0, true)[0], drawnValue (0));
+    EXPECT_EQ (render (lfo, 1, settings, 0.3, 1.0, true)[0], drawnValue (0));
+    EXPECT_EQ (render (lfo, 1, settings, 3.1, 1.0, true)[0], drawnValue (1));
+}
+
+TEST (GlobalLfo, ShapeOutsideTheListPlaysSampleAndHold)
+{
+    GlobalLfo reference;
+    reference.prepare (1.0);
+    const auto expected = render (reference, 40, freeRunning (0.25f, sampleAndHold), 0.0, 120.0, false);
+
+    for (int shape : { 5, 17, -1, INT_MAX, INT_MIN })
+    {
+        GlobalLfo lfo;
+        lfo.prepare (1.0);
+        expectBitEqual (render (lfo, 40, freeRunning (0.25f, shape), 0.0, 120.0, false), expected);
+    }
+}
+
+TEST (GlobalLfo, BlocksJoinSeamlessly)
+{
+    for (int shape : { sine, triangle, saw, square, sampleAndHold })
+    {
+        GlobalLfo reference;
+        reference.prepare (44100.0);
+        const auto expected = render (reference, 9000, freeRunning (17.0f, shape), 0.0, 120.0, false);
+
+        GlobalLfo lfo;
+        lfo.prepare (44100.0);
+        std::vector<float> joined;
+        for (int size : { 100, 1, 0, 4096, 257, 4546 })
+        {
+            const auto part = render (lfo, size, freeRunning (17.0f, shape), 0.0, 120.0, false);
+            joined.insert (joined.end(), part.begin(), part.end());
+        }
+        expectBitEqual (joined, expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bad input
+
+TEST (GlobalLfo, WritesExactlyTheRequestedSamples)
+{
+    const float sentinel = -77.0f;
+    for (int shape : { sine, triangle, saw, square, sampleAndHold })
+    {
+        for (int n : { -5, 0, 1, 7, 512 })
+        {
+            GlobalLfo lfo;
+            lfo.prepare (48000.0);
+            std::vector<float> buffer (600, sentinel);
+            lfo.render (buffer.data() + 8, n, synced (quarter, shape), 1.3, 120.0, true);
+            const int written = n > 0 ? n : 0;
+            for (int i = 0; i < static_cast<int> (buffer.size()); ++i)
+            {
+                const bool inside = i >= 8 && i < 8 + written;
+                if (inside)
+                    ASSERT_NE (buffer[static_cast<size_t> (i)], sentinel) << "n " << n << " index " << i;
+                else
+                    ASSERT_EQ (buffer[static_cast<size_t> (i)], sentinel) << "n " << n << " index " << i;
+            }
+        }
+    }
+
+    GlobalLfo lfo;
+    lfo.render (nullptr, 64, synced (quarter, sine), 0.0, 120.0, true);
+}
+
+TEST (GlobalLfo, UnpreparedLfoRunsAt44100)
+{
+    GlobalLfo lfo;
+    // 120 BPM on "1/4": 2 cycles per second
+    const auto out = render (lfo, 5000, synced (quarter, sine), 0.0, 120.0, false);
+    for (size_t i = 0; i < out.size(); i += 11)
+        ASSERT_NEAR (out[i], std::sin (2.0 * pi * 2.0 * static_cast<double> (i) / 44100.0), 1e-6) << i;
+}
+
+TEST (GlobalLfo, SampleRateBelowOneOrNotANumberCountsAsOne)
+{
+    for (double rate : { 0.0, -48000.0, nanD, -infD, 0.5 })
+    {
+        for (int shape : { sine, saw, sampleAndHold })
+        {
+            GlobalLfo reference;
+            reference.prepare (1.0);
+            const auto expected = render (reference, 50, freeRunning (0.3f, shape), 0.0, 120.0, false);
+
+            GlobalLfo lfo;
+            lfo.prepare (rate);
+            expectBitEqual (render (lfo, 50, freeRunning (0.3f, shape), 0.0, 120.0, false), expected);
+        }
+    }
+}
+
+TEST (GlobalLfo, OutputStaysWithinOneForEveryInput)
+{
+    const double rates[] = { 1.0, 0.0, nanD, infD, 8000.0, 48000.0, 1.0e300 };
+    const double tempos[] = { 138.0, nanD, infD, -infD, 0.0, 1.0e6, 1.0e300, std::numeric_limits<double>::max() };
+    const double positions[] = { 0.0,   -0.001,  -1.0e-300, -1.0e6 + 0.1, 1.0e15 + 0.3, 1.0e300, -1.0e300,
+                                 std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                                 infD, -infD, nanD };
+    LfoSettings settingsList[] = { synced (quarter, sine),       synced (sixteenthTriplet, saw),
+                                   synced (-3, triangle),        synced (99, square),
+                                   synced (whole, sampleAndHold), freeRunning (nanF, saw),
+                                   freeRunning (infF, square),   freeRunning (50.0f, sampleAndHold) };
+
+    for (double rate : rates)
+        for (const auto& settings : settingsList)
+        {
+            GlobalLfo lfo;
+            lfo.prepare (rate);
+            for (double bpm : tempos)
+                for (double ppq : positions)
+                    for (bool playing : { true, false })
+                    {
+                        const auto out = render (lfo, 9, settings, ppq, bpm, playing);
+                        for (float v : out)
+                            ASSERT_TRUE (std::isfinite (v) && v >= -1.0f && v <= 1.0f)
+                                << "rate " << rate << " bpm " << bpm << " ppq " << ppq << " value " << v;
+                    }
+        }
+}
+
+TEST (GlobalLfo, PositionThatIsNotANumberContinuesLikeAStoppedHost)
+{
+    for (double ppq : { nanD, infD, -infD })
+    {
+        GlobalLfo lfo;
+        lfo.prepare (48000.0);
+        render (lfo, 0, synced (quarter, sine), 10.25, 120.0, true);
+        const auto out = render (lfo, 1, synced (quarter, sine), ppq, 120.0, true);
+        EXPECT_EQ (out[0], 1.0f) << "ppq " << ppq;
+    }
+}
+
+TEST (GlobalLfo, HugeIncrementsStillWrapIntoOneCycle)
+{
+    // a 1 Hz sample rate with 1/16T at 138 BPM steps 13.8 cycles per sample; the
+    // phase must still wrap into one cycle so the saw stays inside -1..1
+    GlobalLfo lfo;
+    lfo.prepare (0.0);
+    const auto out = render (lfo, 200, synced (sixteenthTriplet, saw), 0.0, 138.0, false);
+    // saw shows 2p - 1 straight at this rate: the fractional part of 13.8 k
+    for (size_t k = 0; k < out.size(); ++k)
+    {
+        const double expectedPhase = std::fmod (13.8 * static_cast<double> (k), 1.0);
+        if (expectedPhase < 1e-6 || expectedPhase > 1.0 - 1e-6)
+            continue; // right on a wrap, either side is right
+        ASSERT_NEAR (out[k], 2.0 * expectedPhase - 1.0, 1e-3) << "sample " << k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings from the host parameters
+
+TEST (LfoSettings, FromParameterValues)
+{
+    struct Case
+    {
+        float sync, rate, division, shape;
+        bool expectedSync;
+        int expectedDivision, expectedShape;
+    };
+    const Case cases[] = {
+        { 1.0f, 5.0f, 3.0f, 0.0f, true, 3, 0 },
+        { 0.0f, 5.0f, 3.0f, 0.0f, false, 3, 0 },
+        { 0.5f, 5.0f, 2.5f, 3.5f, false, 2, 4 }, // halves to the even neighbour
+        { 0.51f, 5.0f, 0.5f, 1.5f, true, 0, 2 },
+        { nanF, 5.0f, nanF, nanF, false, 0, 0 },
+        { infF, 5.0f, 1.4999f, 4.4f, true, 1, 4 },
+        { -1.0f, 5.0f, -0.5f, -2.6f, false, 0, -3 },
+        { 1.0f, 5.0f, 12.0f, 7.0f, true, 12, 7 }, // not clamped here
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto s = LfoSettings::fromParameters (c.sync, c.rate, c.division, c.shape);
+        EXPECT_EQ (s.sync, c.expectedSync) << c.sync;
+        EXPECT_EQ (s.division, c.expectedDivision) << c.division;
+        EXPECT_EQ (s.shape, c.expectedShape) << c.shape;
+        EXPECT_EQ (s.rateHz, c.rate);
+    }
+
+    // the rate passes as stored, even when it is not a number
+    EXPECT_TRUE (std::isnan (LfoSettings::fromParameters (1.0f, nanF, 0.0f, 0.0f).rateHz));
+    EXPECT_EQ (LfoSettings::fromParameters (1.0f, 123.0f, 0.0f, 0.0f).rateHz, 123.0f);
+    // huge choice values stay on their side of the table
+    EXPECT_GT (LfoSettings::fromParameters (1.0f, 1.0f, 1.0e20f, 1.0e20f).division, 9);
+    EXPECT_LT (LfoSettings::fromParameters (1.0f, 1.0f, -1.0e20f, -infF).division, 0);
+}
