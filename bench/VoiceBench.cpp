@@ -3,6 +3,7 @@
 // 256). Counters: ns_per_sample (processor time per output sample of the
 // whole case) and realtime_factor (seconds of audio per second of one core).
 
+#include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "processor/SuperSawZQ7Processor.h"
@@ -141,10 +142,19 @@ void oneVoiceBlocks (benchmark::State& state)
 }
 BENCHMARK (oneVoiceBlocks);
 
-// Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks.
+// Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks, on each build of the
+// per-saw loop the CPU has (0 generic x86-64, 1 the x86-64-v2 baseline, 2 AVX2).
 void sixteenVoicesInSynthesiser (benchmark::State& state)
 {
+    const auto path = static_cast<SuperSawCore::SimdPath> (state.range (0));
+    if (static_cast<int> (path) > static_cast<int> (SuperSawCore::bestSimdPath ()))
+    {
+        state.SkipWithError ("instruction set not available on this CPU");
+        return;
+    }
+    SuperSawCore::limitSimdPathForTesting (path);
     BenchSynth rig (16);
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx2);
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;
     const LoopClock clock;
@@ -156,5 +166,5 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     }
     clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
-BENCHMARK (sixteenVoicesInSynthesiser);
+BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
 } // namespace
