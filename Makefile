@@ -75,3 +75,6 @@ render: install
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Sanitizer builds and fuzzing: make test-asan, make test-tsan, make fuzz-ci, make fuzz.
+include cmake/Reliability.mk

@@ -1,5 +1,7 @@
 #include "processor/MidiLearnManager.h"
 
+#include <string>
+
 namespace
 {
 // Decimal reader for map tokens: leading white space and one sign, stops at the
@@ -255,8 +257,22 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 {
     clearAllMappings ();
 
+    // A damaged state can carry broken UTF-8, on which the framework's string code reads
+    // past its buffers (a lone continuation byte reads as the character in its low bits).
+    // Ids and numbers are ASCII, so such a text keeps its ASCII and masks everything else.
+    juce::String cleanText = text;
+
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    {
+        std::string bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        for (auto& c : bytes)
+            if (static_cast<unsigned char> (c) >= 0x80)
+                c = '?';
+        cleanText = juce::String (bytes.c_str());
+    }
+
     juce::StringArray tokens;
-    tokens.addTokens (text, ";", "");
+    tokens.addTokens (cleanText, ";", "");
 
     for (const auto& rawToken : tokens)
     {

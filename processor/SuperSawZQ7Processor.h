@@ -7,6 +7,7 @@
 #include "processor/LfoBufferView.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/StereoChorus.h"
+#include "processor/SuperSawSynthesiser.h"
 #include "processor/TranceGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,7 +90,7 @@ private:
     GlobalLfo globalLfo;
     std::vector<float> lfoSamples;
     LfoBufferView lfoView;
-    juce::Synthesiser synth;
+    SuperSawSynthesiser synth;
     juce::SmoothedValue<float> outputGainSmoother;
     TranceGate tranceGate;
     StereoChorus chorus;

@@ -1,0 +1,177 @@
+#include "fuzz/StateChecks.h"
+
+#include <cmath>
+
+namespace StateChecks
+{
+namespace
+{
+// in single precision, as the parameters hold their values
+juce::String rangeProblem (const juce::RangedAudioParameter& parameter, float value, const char* where)
+{
+    const auto& range = parameter.getNormalisableRange();
+
+    if (! std::isfinite (value))
+        return juce::String (where) + ": " + parameter.paramID + " is not finite";
+
+    if (value < range.start || value > range.end)
+        return juce::String (where) + ": " + parameter.paramID + " = " + juce::String (value) + " lies outside "
+               + juce::String (range.start) + " .. " + juce::String (range.end);
+
+    return {};
+}
+
+// The framework binds a parameter to the last child carrying its id, whatever the
+// child's tag, and keeps that child; a restored "<PARAX id=...>" therefore stays as it is.
+juce::ValueTree findParamChild (const juce::ValueTree& root, const juce::String& id)
+{
+    juce::ValueTree found;
+
+    for (const auto& child : root)
+        if (child.getProperty ("id").toString() == id)
+            found = child;
+
+    return found;
+}
+} // namespace
+
+juce::MemoryBlock save (SuperSawZQ7Processor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+juce::String describeParameterProblem (SuperSawZQ7Processor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const float raw = processor.valueTreeState.getRawParameterValue (parameter->paramID)->load();
+        const auto problem = rangeProblem (*parameter, raw, "live parameter");
+
+        if (problem.isNotEmpty())
+            return problem;
+
+        const float normalised = parameter->getValue();
+
+        if (! (normalised >= 0.0f && normalised <= 1.0f))
+            return "live parameter: " + parameter->paramID + " has normalised value " + juce::String (normalised);
+    }
+
+    return {};
+}
+
+juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob)
+{
+    const auto size = blob.getSize();
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+
+    if (size < 9)
+        return "saved state: only " + juce::String ((int) size) + " bytes";
+
+    if (std::memcmp (bytes, "VC2!", 4) != 0)
+        return "saved state: wrong magic";
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if ((size_t) length != size - 9)
+        return "saved state: length field " + juce::String (length) + " for " + juce::String ((int) size) + " bytes";
+
+    if (bytes[size - 1] != 0)
+        return "saved state: no closing zero byte";
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length);
+
+    if (text.containsAnyOf ("\r\n"))
+        return "saved state: the XML text has a line break";
+
+    auto xml = juce::parseXML (text);
+
+    if (xml == nullptr)
+        return "saved state: the XML does not parse";
+
+    if (! xml->hasTagName ("PARAMS"))
+        return "saved state: root element " + xml->getTagName();
+
+    if (! xml->hasAttribute ("presetName"))
+        return "saved state: no presetName";
+
+    if (xml->getStringAttribute ("presetName") != processor.presetStore.getCurrentPresetName())
+        return "saved state: presetName differs from the current preset name";
+
+    if (! xml->hasAttribute ("midiLearnMap"))
+        return "saved state: no midiLearnMap";
+
+    if (xml->getStringAttribute ("midiLearnMap") != processor.midiLearnManager.getMappingsAsText())
+        return "saved state: midiLearnMap differs from the current mappings";
+
+    // values as a restore reads them: through the value tree, then snapped into the range
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto child = findParamChild (tree, parameter->paramID);
+
+        if (! child.isValid())
+            return "saved state: no child for " + parameter->paramID;
+
+        const float saved = child.hasProperty ("value") ? (float) child.getProperty ("value")
+                                                         : parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        if (! std::isfinite (saved))
+            return "saved state: " + parameter->paramID + " is saved as " + child.getProperty ("value").toString();
+
+        // A restored blob whose XML repeats an attribute leaves the framework's tree and its
+        // parameter disagreeing until the next change, so only the restore itself is checked here.
+        const float restored = parameter->convertFrom0to1 (parameter->convertTo0to1 (saved));
+        const auto problem = rangeProblem (*parameter, restored, "saved state");
+
+        if (problem.isNotEmpty())
+            return problem;
+    }
+
+    return {};
+}
+
+juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto again = save (processor);
+
+    if (again != blob)
+        return "restoring a saved state and saving again changes it: " + describeDifference (blob, again);
+
+    return {};
+}
+
+juce::String describeDifference (const juce::MemoryBlock& before, const juce::MemoryBlock& after)
+{
+    const auto* a = static_cast<const char*> (before.getData());
+    const auto* b = static_cast<const char*> (after.getData());
+    const size_t common = juce::jmin (before.getSize(), after.getSize());
+    size_t i = 0;
+
+    while (i < common && a[i] == b[i])
+        ++i;
+
+    const auto context = [i] (const char* bytes, size_t size)
+    {
+        const size_t from = i > 40 ? i - 40 : 0;
+        return juce::String::fromUTF8 (bytes + from, (int) (juce::jmin (size, i + 40) - from));
+    };
+
+    return "sizes " + juce::String ((int) before.getSize()) + " and " + juce::String ((int) after.getSize())
+           + ", first difference at byte " + juce::String ((int) i) + ": [" + context (a, before.getSize())
+           + "] became [" + context (b, after.getSize()) + "]";
+}
+} // namespace StateChecks
