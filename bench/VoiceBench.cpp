@@ -6,7 +6,7 @@
 #include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
-#include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,34 +19,6 @@ namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 256;
-
-class BenchParameterHost : public juce::AudioProcessor
-{
-public:
-    BenchParameterHost ()
-        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
-    {
-    }
-
-    const juce::String getName () const override { return "BenchParameterHost"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources () override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return true; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct BenchSynth
 {
@@ -82,7 +54,7 @@ struct BenchSynth
     void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    BenchParameterHost host;
+    LayoutProcessor host;
     LfoBufferView lfoView;
     DiagnosticCounters counters;
     std::vector<float> lfo;
