@@ -3,9 +3,10 @@
 // 256). Counters: ns_per_sample (processor time per output sample of the
 // whole case) and realtime_factor (seconds of audio per second of one core).
 
+#include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
-#include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,34 +19,6 @@ namespace
 {
 constexpr double benchRate = 48000.0;
 constexpr int benchBlock = 256;
-
-class BenchParameterHost : public juce::AudioProcessor
-{
-public:
-    BenchParameterHost ()
-        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
-    {
-    }
-
-    const juce::String getName () const override { return "BenchParameterHost"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources () override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return true; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct BenchSynth
 {
@@ -81,7 +54,7 @@ struct BenchSynth
     void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    BenchParameterHost host;
+    LayoutProcessor host;
     LfoBufferView lfoView;
     DiagnosticCounters counters;
     std::vector<float> lfo;
@@ -141,10 +114,19 @@ void oneVoiceBlocks (benchmark::State& state)
 }
 BENCHMARK (oneVoiceBlocks);
 
-// Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks.
+// Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks, on each build of the
+// per-saw loop the CPU has (0 generic x86-64, 1 the x86-64-v2 baseline, 2 AVX2).
 void sixteenVoicesInSynthesiser (benchmark::State& state)
 {
+    const auto path = static_cast<SuperSawCore::SimdPath> (state.range (0));
+    if (static_cast<int> (path) > static_cast<int> (SuperSawCore::bestSimdPath ()))
+    {
+        state.SkipWithError ("instruction set not available on this CPU");
+        return;
+    }
+    SuperSawCore::limitSimdPathForTesting (path);
     BenchSynth rig (16);
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx2);
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;
     const LoopClock clock;
@@ -156,5 +138,5 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     }
     clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
 }
-BENCHMARK (sixteenVoicesInSynthesiser);
+BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/SuperSawCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -68,8 +69,19 @@ float bipolar (juce::Random& random) noexcept
 }
 } // namespace
 
+namespace
+{
+std::atomic<int> simdPathCeiling { static_cast<int> (SuperSawCore::SimdPath::avx2) };
+
+SuperSawCore::SimdPath constructionSimdPath() noexcept
+{
+    const int best = static_cast<int> (SuperSawCore::bestSimdPath());
+    return static_cast<SuperSawCore::SimdPath> (std::min (best, simdPathCeiling.load (std::memory_order_relaxed)));
+}
+} // namespace
+
 SuperSawCore::SuperSawCore() noexcept
-    : stepSaws (stepFor (bestSimdPath()))
+    : stepSaws (stepFor (constructionSimdPath()))
 {
 }
 
@@ -530,6 +542,11 @@ SuperSawCore::SawStep SuperSawCore::stepFor (SimdPath path) noexcept
 #endif
     juce::ignoreUnused (path);
     return &stepSawsGeneric;
+}
+
+void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
+{
+    simdPathCeiling.store (static_cast<int> (ceiling), std::memory_order_relaxed);
 }
 
 void SuperSawCore::useSimdPath (SimdPath path) noexcept

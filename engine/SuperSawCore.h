@@ -46,6 +46,10 @@ public:
 
     static SimdPath bestSimdPath() noexcept;
 
+    // Benchmarks measure whole voices on a lesser instruction set: cores constructed afterwards use at most
+    // this path. The product never calls it.
+    static void limitSimdPathForTesting (SimdPath ceiling) noexcept;
+
 protected:
     // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.
     virtual void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept = 0;

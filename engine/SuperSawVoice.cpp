@@ -177,6 +177,29 @@ void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
     subFrequency = std::clamp (bentFrequency * 0.5f, 10.0f, 20000.0f);
 }
 
+// The library sine is a call per sample that also forces every live value
+// of the loop out of registers. The phase folds to a quarter period, where
+// an odd Taylor polynomial to the 11th power is within 1e-7.
+float SuperSawVoice::sineOfPhase (float phase) noexcept
+{
+    if (!(phase >= 0.0f && phase < 1.0f))
+        phase -= std::floor (phase);
+
+    const float y = phase - 0.5f; // sin (2 pi phase) = -sin (2 pi y)
+    const float distance = std::abs (y);
+    const float folded = distance > 0.25f ? 0.5f - distance : distance;
+    const float u = juce::MathConstants<float>::twoPi * folded;
+    const float u2 = u * u;
+    const float magnitude = u
+        * (1.0f
+            + u2
+                * (-1.0f / 6.0f
+                    + u2
+                        * (1.0f / 120.0f
+                            + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+    return y < 0.0f ? magnitude : -magnitude;
+}
+
 void SuperSawVoice::controllerMoved (int, int) { }
 
 void SuperSawVoice::updateEnvelopes () noexcept
@@ -348,7 +371,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             right = previousRight + (right - previousRight) * w;
         }
 
-        const float sub = std::sin (juce::MathConstants<float>::twoPi * subPhase) * subLevel * 0.5f;
+        const float sub = sineOfPhase (subPhase) * subLevel * 0.5f;
         subPhase += static_cast<float> (subFrequency / subSampleRate);
         if (subPhase >= 1.0f)
             subPhase -= 1.0f;

@@ -44,6 +44,9 @@ public:
 
     void updateEnvelopes () noexcept;
 
+    // sin (2 pi phase) for the sub oscillator, inline and branch-light; any finite phase.
+    static float sineOfPhase (float phase) noexcept;
+
     int getCurrentModel () const noexcept { return currentModel; }
     int getPreviousModel () const noexcept { return previousModel; }
     int getCrossfadeLength () const noexcept { return crossfadeLength; }

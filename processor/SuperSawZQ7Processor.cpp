@@ -3,6 +3,7 @@
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "processor/LfoSettings.h"
+#include "presets/PresetFileReader.h"
 
 #include <cmath>
 
@@ -327,9 +328,36 @@ void SuperSawZQ7Processor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// Reads the framework's XML-in-binary wrapper exactly as the framework does, but screens the text before
+// parsing: a project file is outside input, and the framework's parser recurses once per nested element,
+// so a deeply nested blob would overflow the host's stack.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356; // "VC2!"
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto stringLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return {};
+
+    const auto text
+        = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength));
+
+    if (!PresetFileReader::isSafeToParse (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+} // namespace
+
 void SuperSawZQ7Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

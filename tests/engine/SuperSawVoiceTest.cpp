@@ -774,3 +774,54 @@ TEST (SuperSawVoiceTest, RetriggerGlidesToTheNewVelocityInAboutThreeMilliseconds
     EXPECT_NEAR (ratioAt (a, b, 140, 148), 0.5 + 0.5 / std::exp (1.0), 0.02); // one time constant
     EXPECT_NEAR (ratioAt (a, b, 2000, 4800), 0.5, 1.0e-4);
 }
+
+TEST (SuperSawVoiceTest, ResonanceAboveAQuarterIsCompensatedInLevel)
+{
+    // The 10 Hz sub of note 0 passes a 12 kHz low-pass at unity whatever its
+    // damping, so its level shows the compensation gain alone.
+    auto subLevelAt = [] (float resonance)
+    {
+        VoiceRig rig;
+        rig.set ("subLevel", 1.0f);
+        rig.set ("cutoff", 12000.0f);
+        rig.set ("keytrack", 0.0f);
+        rig.set ("envAmount", 0.0f);
+        rig.set ("resonance", resonance);
+        rig.noteOn (0);
+        rig.render (rig.seconds (0.2));
+        const auto b = rig.render (rig.seconds (1.0));
+        return measure::magnitudeAt (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, 10.0);
+    };
+    const double reference = subLevelAt (0.0f);
+    ASSERT_GT (reference, 0.01);
+    struct Case
+    {
+        float resonance;
+        double gain;
+    };
+    for (auto c : { Case { 0.25f, 1.0 }, Case { 0.5f, 1.0 / 1.3 }, Case { 1.0f, 1.0 / 1.9 } })
+    {
+        SCOPED_TRACE (c.resonance);
+        EXPECT_NEAR (subLevelAt (c.resonance) / reference, c.gain, 0.002);
+    }
+}
+
+TEST (SuperSawVoiceTest, SubSineMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const float phase = static_cast<float> (i) / 100000.0f;
+        const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (phase));
+        worst = std::max (worst, std::abs (SuperSawVoice::sineOfPhase (phase) - exact));
+    }
+    EXPECT_LT (worst, 2.0e-7);
+
+    // phases outside one period (a sub above the sample rate) still give the sine
+    for (float phase : { 1.25f, 3.75f, -0.25f, 1000.125f })
+    {
+        SCOPED_TRACE (phase);
+        const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (phase));
+        EXPECT_NEAR (SuperSawVoice::sineOfPhase (phase), exact, 1.0e-5);
+    }
+}

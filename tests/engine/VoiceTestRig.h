@@ -2,41 +2,12 @@
 
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
-#include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <vector>
-
-// The smallest processor that can own the real parameter layout.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost ()
-        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout ())
-    {
-    }
-
-    const juce::String getName () const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources () override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return true; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 // A synthesiser with voices over the real parameter state. Two rigs built
 // with the same seed render identical audio: every random generator of the
@@ -96,7 +67,7 @@ struct VoiceRig
 
     double sampleRate;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    ParameterHost host;
+    LayoutProcessor host;
     LfoBufferView lfoView;
     DiagnosticCounters counters;
     juce::Synthesiser synth;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presets/PresetStore.h"
-#include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,41 +11,13 @@
 
 namespace PresetTesting
 {
-// The smallest processor that can carry the plug-in's parameter layout.
-class DummyProcessor : public juce::AudioProcessor
-{
-public:
-    DummyProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-
-    const juce::String getName() const override { return "Dummy"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 // The parameter state of the plug-in over a dummy processor.
 struct ParameterHost
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    DummyProcessor processor;
-    juce::AudioProcessorValueTreeState state { processor, nullptr, "PARAMS",
-                                               SuperSawZQ7Processor::createParameterLayout() };
+    LayoutProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.state;
 
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {

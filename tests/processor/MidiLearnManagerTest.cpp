@@ -1,5 +1,5 @@
 #include "processor/MidiLearnManager.h"
-#include "tests/processor/LearnTestProcessor.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    LearnTestProcessor processor;
+    LayoutProcessor processor;
     MidiLearnManager manager { processor.state };
 };
 } // namespace
@@ -114,7 +114,7 @@ TEST (MidiLearnManagerLimits, ParametersBeyondTheTableAreUnlearnable)
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { "p" + juce::String (i), 1 }, "P", 0.0f, 1.0f, 0.0f));
 
-    LearnTestProcessor processor (std::move (layout));
+    LayoutProcessor processor (std::move (layout));
     MidiLearnManager manager (processor.state);
 
     EXPECT_EQ (manager.getNumParameters (), 128);
@@ -197,7 +197,7 @@ TEST_F (MidiLearnManagerTest, MapTextRoundTripsThroughTheReader)
     manager.assignMapping (0, indexOf ("gateOn"));
     const auto text = manager.getMappingsAsText ();
 
-    LearnTestProcessor other;
+    LayoutProcessor other;
     MidiLearnManager restored (other.state);
     restored.restoreMappingsFromText (text);
 
@@ -498,7 +498,7 @@ TEST_F (MidiLearnManagerTest, SameValueIsStillSentToTheHost)
 TEST (MidiLearnManagerLifetime, DestructionEndsOpenGestures)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    LearnTestProcessor processor;
+    LayoutProcessor processor;
     GestureRecorder recorder;
     auto manager = std::make_unique<MidiLearnManager> (processor.state);
     auto* cutoff = manager->getParameter (manager->getParameterIndex ("cutoff"));

@@ -1,5 +1,6 @@
 #include "processor/ParameterText.h"
 #include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/LayoutProcessor.h"
 #include "tests/support/ParameterExpectations.h"
 
 #include <gtest/gtest.h>
@@ -9,35 +10,6 @@
 namespace
 {
 using ParameterExpectations::Kind;
-
-// Holds nothing but the layout, so the parameters are seen exactly as built.
-class LayoutOnlyProcessor : public juce::AudioProcessor
-{
-public:
-    LayoutOnlyProcessor()
-        : state (*this, nullptr, "PARAMS", SuperSawZQ7Processor::createParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct Format
 {
@@ -65,7 +37,7 @@ Format formatNamed (const std::string& name)
 class ParameterLayout : public ::testing::Test
 {
 protected:
-    LayoutOnlyProcessor processor;
+    LayoutProcessor processor;
 };
 } // namespace
 

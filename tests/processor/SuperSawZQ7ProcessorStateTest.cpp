@@ -233,6 +233,11 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
 
     auto firstBytes = [&] (size_t n) { return juce::MemoryBlock (good.getData (), n); };
 
+    // A blob that used to overflow the stack of the framework's recursive parser.
+    std::string deeplyNested = "<PARAMS presetName=\"Changed\">";
+    for (int i = 0; i < 1000000; ++i)
+        deeplyNested += "<a>";
+
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData ())[3] = '?';
 
@@ -259,6 +264,9 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
         { "not xml", wrap ("presetName=Changed") },
         { "empty text", wrap ("") },
         { "zero first byte", wrapBytes (std::string (1, '\0') + goodText.toStdString ()) },
+        { "nested a million levels deep", wrapBytes (deeplyNested) },
+        { "document type with an entity", wrap ("<!DOCTYPE PARAMS [<!ENTITY n \"Changed\">]>"
+                                               "<PARAMS presetName=\"&n;\" midiLearnMap=\"\"/>") },
     };
 
     for (const auto& c : cases)
