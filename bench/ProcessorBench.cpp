@@ -37,11 +37,11 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double audioSeconds = (double)state.iterations () * blockSize / sampleRate;
+    const double audioSeconds = (double)state.iterations() * blockSize / sampleRate;
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
     state.counters["core_share"]
         = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices"] = (double)processor.activeVoiceCount.load ();
+    state.counters["voices"] = (double)processor.activeVoiceCount.load();
 }
 
 void ProcessorWorstCase (benchmark::State& state)

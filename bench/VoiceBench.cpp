@@ -30,7 +30,7 @@ struct BenchSynth
             voices.push_back (v);
             synth.addVoice (v);
         }
-        synth.addSound (new SuperSawSound ());
+        synth.addSound (new SuperSawSound());
         synth.setNoteStealingEnabled (true);
         synth.setCurrentPlaybackSampleRate (benchRate);
         for (auto* v : voices)
@@ -45,7 +45,7 @@ struct BenchSynth
         lfo.resize (benchBlock);
         for (int i = 0; i < benchBlock; ++i)
             lfo[static_cast<size_t> (i)] = std::sin (0.01f * static_cast<float> (i));
-        lfoView = { lfo.data (), benchBlock };
+        lfoView = { lfo.data(), benchBlock };
 
         for (int i = 0; i < numVoices; ++i)
             synth.noteOn (1, 40 + 3 * i, 0.9f);
@@ -66,11 +66,11 @@ struct BenchSynth
 // as plain numbers and a loaded machine's preemption does not count.
 struct LoopClock
 {
-    std::clock_t start = std::clock ();
+    std::clock_t start = std::clock();
 
     void report (benchmark::State& state, double samples) const
     {
-        const double seconds = static_cast<double> (std::clock () - start) / CLOCKS_PER_SEC;
+        const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
         if (samples <= 0.0 || seconds <= 0.0)
             return;
         state.counters["ns_per_sample"] = seconds * 1.0e9 / samples;
@@ -82,9 +82,9 @@ struct LoopClock
 void oneVoicePerSample (benchmark::State& state)
 {
     BenchSynth rig (1);
-    auto& voice = *rig.voices.front ();
+    auto& voice = *rig.voices.front();
     juce::AudioBuffer<float> buffer (2, benchBlock);
-    buffer.clear ();
+    buffer.clear();
     int position = 0;
     const LoopClock clock;
     for (auto _ : state)
@@ -93,7 +93,7 @@ void oneVoicePerSample (benchmark::State& state)
         position = (position + 1) % benchBlock;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations ()));
+    clock.report (state, static_cast<double> (state.iterations()));
 }
 BENCHMARK (oneVoicePerSample);
 
@@ -101,16 +101,16 @@ BENCHMARK (oneVoicePerSample);
 void oneVoiceBlocks (benchmark::State& state)
 {
     BenchSynth rig (1);
-    auto& voice = *rig.voices.front ();
+    auto& voice = *rig.voices.front();
     juce::AudioBuffer<float> buffer (2, benchBlock);
     const LoopClock clock;
     for (auto _ : state)
     {
-        buffer.clear ();
+        buffer.clear();
         voice.renderNextBlock (buffer, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
+    clock.report (state, static_cast<double> (state.iterations()) * benchBlock);
 }
 BENCHMARK (oneVoiceBlocks);
 
@@ -119,7 +119,7 @@ BENCHMARK (oneVoiceBlocks);
 void sixteenVoicesInSynthesiser (benchmark::State& state)
 {
     const auto path = static_cast<SuperSawCore::SimdPath> (state.range (0));
-    if (static_cast<int> (path) > static_cast<int> (SuperSawCore::bestSimdPath ()))
+    if (static_cast<int> (path) > static_cast<int> (SuperSawCore::bestSimdPath()))
     {
         state.SkipWithError ("instruction set not available on this CPU");
         return;
@@ -132,11 +132,11 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     const LoopClock clock;
     for (auto _ : state)
     {
-        buffer.clear ();
+        buffer.clear();
         rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations ()) * benchBlock);
+    clock.report (state, static_cast<double> (state.iterations()) * benchBlock);
 }
 BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
 } // namespace

@@ -448,8 +448,8 @@ KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCo
     const QuadVector left4 = leftLow + leftHigh;
     const QuadVector right4 = rightLow + rightHigh;
     // __builtin_shufflevector: the same lane selection in gcc (12 and later) and clang
-    const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
-        + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
+    const QuadVector pairs
+        = __builtin_shufflevector (left4, right4, 0, 1, 4, 5) + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
     const QuadVector sums = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
 
     return { sums[0], sums[2] };

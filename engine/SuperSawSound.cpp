@@ -1,6 +1,6 @@
 #include "engine/SuperSawSound.h"
 
-SuperSawSound::~SuperSawSound () = default;
+SuperSawSound::~SuperSawSound() = default;
 
 bool SuperSawSound::appliesToNote (int)
 {

@@ -6,7 +6,7 @@
 class SuperSawSound : public juce::SynthesiserSound
 {
 public:
-    ~SuperSawSound () override;
+    ~SuperSawSound() override;
     bool appliesToNote (int midiNoteNumber) override;
     bool appliesToChannel (int midiChannel) override;
 };

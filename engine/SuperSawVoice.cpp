@@ -79,11 +79,11 @@ SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, co
         && sustainParam != nullptr && releaseParam != nullptr && fAttackParam != nullptr && fDecayParam != nullptr
         && fSustainParam != nullptr && fReleaseParam != nullptr);
 
-    noiseLeft.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
-    noiseRight.setSeed (juce::Random::getSystemRandom ().nextInt64 ());
+    noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
+    noiseRight.setSeed (juce::Random::getSystemRandom().nextInt64());
 }
 
-SuperSawVoice::~SuperSawVoice () = default;
+SuperSawVoice::~SuperSawVoice() = default;
 
 void SuperSawVoice::prepare (double sampleRate)
 {
@@ -104,7 +104,7 @@ void SuperSawVoice::prepare (double sampleRate)
     for (auto& stage : filterStages)
     {
         stage.sampleRate = rate;
-        stage.clear ();
+        stage.clear();
     }
 
     ampEnvelope.prepare (rate);
@@ -127,7 +127,7 @@ bool SuperSawVoice::canPlaySound (juce::SynthesiserSound* sound)
 void SuperSawVoice::startNote (
     int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    const bool fresh = ampEnvelope.getState () == VoiceEnvelope::Idle;
+    const bool fresh = ampEnvelope.getState() == VoiceEnvelope::Idle;
 
     noteFrequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
     velocityTarget = newVelocity;
@@ -136,11 +136,11 @@ void SuperSawVoice::startNote (
 
     if (fresh)
     {
-        models[currentModel]->resetForNote ();
+        models[currentModel]->resetForNote();
         crossfadeRemaining = 0;
         samplesSinceNoteStart = 0;
         subPhase = 0.0f;
-        clearFilters ();
+        clearFilters();
         cutoffSmoother.setCurrentAndTargetValue (std::max (load (cutoffParam), 20.0f));
         resonanceSmoother.setCurrentAndTargetValue (load (resonanceParam));
         driveSmoother.setCurrentAndTargetValue (load (driveParam));
@@ -151,9 +151,9 @@ void SuperSawVoice::startNote (
         controlCounter = 0;
     }
 
-    updateEnvelopes ();
-    ampEnvelope.noteOn ();
-    filterEnvelope.noteOn ();
+    updateEnvelopes();
+    ampEnvelope.noteOn();
+    filterEnvelope.noteOn();
 }
 
 void SuperSawVoice::stopNote (float, bool allowTailOff)
@@ -161,9 +161,9 @@ void SuperSawVoice::stopNote (float, bool allowTailOff)
     // Even a stop without tail-off fades out over 5 ms; the note is cleared
     // by the render call that sees the amplitude envelope idle.
     fastRelease = !allowTailOff;
-    updateEnvelopes ();
-    ampEnvelope.noteOff ();
-    filterEnvelope.noteOff ();
+    updateEnvelopes();
+    ampEnvelope.noteOff();
+    filterEnvelope.noteOff();
 }
 
 void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
@@ -202,7 +202,7 @@ float SuperSawVoice::sineOfPhase (float phase) noexcept
 
 void SuperSawVoice::controllerMoved (int, int) { }
 
-void SuperSawVoice::updateEnvelopes () noexcept
+void SuperSawVoice::updateEnvelopes() noexcept
 {
     ampEnvelope.setParameters (
         load (attackParam), load (decayParam), load (sustainParam), load (releaseParam), fastRelease);
@@ -210,10 +210,10 @@ void SuperSawVoice::updateEnvelopes () noexcept
         load (fAttackParam), load (fDecayParam), load (fSustainParam), load (fReleaseParam), fastRelease);
 }
 
-void SuperSawVoice::clearFilters () noexcept
+void SuperSawVoice::clearFilters() noexcept
 {
     for (auto& stage : filterStages)
-        stage.clear ();
+        stage.clear();
 }
 
 // Models never override the per-sample operations, so calling them on the
@@ -270,10 +270,10 @@ void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noex
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (!isVoiceActive ())
+    if (!isVoiceActive())
         return;
 
-    updateEnvelopes ();
+    updateEnvelopes();
 
     cutoffSmoother.setTargetValue (std::max (load (cutoffParam), 20.0f));
     resonanceSmoother.setTargetValue (load (resonanceParam));
@@ -284,7 +284,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     {
         previousModel = currentModel;
         currentModel = model;
-        models[model]->resetForNote ();
+        models[model]->resetForNote();
         // a switch within the first 12 ms of a fresh note is immediate
         crossfadeRemaining = samplesSinceNoteStart >= crossfadeLength ? crossfadeLength : 0;
     }
@@ -324,10 +324,10 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float lowestCutoff = std::max (0.8f * pitchBendRatio * noteFrequency, 20.0f);
 
     // A buffer without channels, or a range outside it, gets no samples.
-    const int numChannels = outputBuffer.getNumChannels ();
+    const int numChannels = outputBuffer.getNumChannels();
     if (startSample < 0 || numChannels < 1)
         numSamples = 0;
-    numSamples = std::min (numSamples, outputBuffer.getNumSamples () - startSample);
+    numSamples = std::min (numSamples, outputBuffer.getNumSamples() - startSample);
 
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
@@ -336,12 +336,12 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     {
         const int j = startSample + k;
 
-        const float ampLevel = ampEnvelope.nextLevel ();
-        const float filterLevel = filterEnvelope.nextLevel ();
+        const float ampLevel = ampEnvelope.nextLevel();
+        const float filterLevel = filterEnvelope.nextLevel();
 
-        const float cutoff = cutoffSmoother.getNextValue ();
-        const float resonance = resonanceSmoother.getNextValue ();
-        const float drive = driveSmoother.getNextValue ();
+        const float cutoff = cutoffSmoother.getNextValue();
+        const float resonance = resonanceSmoother.getNextValue();
+        const float drive = driveSmoother.getNextValue();
 
         velocity += (velocityTarget - velocity) * velocityCoeff;
 
@@ -380,8 +380,8 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
         if (noiseOn)
         {
-            left += (noiseLeft.nextFloat () * 2.0f - 1.0f) * noiseGain;
-            right += (noiseRight.nextFloat () * 2.0f - 1.0f) * noiseGain;
+            left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
+            right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
         }
 
         if ((controlCounter++ % controlInterval) == 0)
@@ -396,9 +396,9 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             if (!healthy)
             {
                 for (auto* m : models)
-                    m->hardReset ();
+                    m->hardReset();
                 crossfadeRemaining = 0;
-                clearFilters ();
+                clearFilters();
                 if (diagnostics != nullptr)
                     diagnostics->voiceResets.fetch_add (1);
                 left = 0.0f;
@@ -441,6 +441,6 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         }
     }
 
-    if (ampEnvelope.getState () == VoiceEnvelope::Idle)
-        clearCurrentNote ();
+    if (ampEnvelope.getState() == VoiceEnvelope::Idle)
+        clearCurrentNote();
 }

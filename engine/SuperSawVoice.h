@@ -29,7 +29,7 @@ public:
 
     SuperSawVoice (
         juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoView, DiagnosticCounters* diagnostics);
-    ~SuperSawVoice () override;
+    ~SuperSawVoice() override;
 
     void prepare (double sampleRate);
 
@@ -42,27 +42,27 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
-    void updateEnvelopes () noexcept;
+    void updateEnvelopes() noexcept;
 
     // sin (2 pi phase) for the sub oscillator, inline and branch-light; any finite phase.
     static float sineOfPhase (float phase) noexcept;
 
-    int getCurrentModel () const noexcept { return currentModel; }
-    int getPreviousModel () const noexcept { return previousModel; }
-    int getCrossfadeLength () const noexcept { return crossfadeLength; }
-    int getCrossfadeRemaining () const noexcept { return crossfadeRemaining; }
-    float getNoteFrequency () const noexcept { return noteFrequency; }
-    float getPitchBendRatio () const noexcept { return pitchBendRatio; }
-    float getSubFrequency () const noexcept { return subFrequency; }
-    const VoiceEnvelope& getAmpEnvelope () const noexcept { return ampEnvelope; }
-    const VoiceEnvelope& getFilterEnvelope () const noexcept { return filterEnvelope; }
+    int getCurrentModel() const noexcept { return currentModel; }
+    int getPreviousModel() const noexcept { return previousModel; }
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+    int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
+    float getNoteFrequency() const noexcept { return noteFrequency; }
+    float getPitchBendRatio() const noexcept { return pitchBendRatio; }
+    float getSubFrequency() const noexcept { return subFrequency; }
+    const VoiceEnvelope& getAmpEnvelope() const noexcept { return ampEnvelope; }
+    const VoiceEnvelope& getFilterEnvelope() const noexcept { return filterEnvelope; }
 
     // Test seam: drives the first filter stage into the range the runaway guard trips on.
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
     void renderModel (int index, float ratio, float& left, float& right) noexcept;
-    void clearFilters () noexcept;
+    void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
     const LfoBufferView* lfoView;

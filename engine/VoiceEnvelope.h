@@ -23,14 +23,14 @@ public:
 
     void prepare (double newSampleRate) noexcept;
     void setParameters (float attack, float decay, float sustainLevel, float release, bool fastRelease) noexcept;
-    void noteOn () noexcept { state = Attack; }
-    void noteOff () noexcept
+    void noteOn() noexcept { state = Attack; }
+    void noteOff() noexcept
     {
         if (state != Idle)
             state = Release;
     }
 
-    float nextLevel () noexcept
+    float nextLevel() noexcept
     {
         switch (state)
         {
@@ -68,10 +68,10 @@ public:
         return level;
     }
 
-    State getState () const noexcept { return static_cast<State> (state); }
-    float getLevel () const noexcept { return level; }
-    float getSustain () const noexcept { return sustain; }
-    double getSampleRate () const noexcept { return sampleRate; }
+    State getState() const noexcept { return static_cast<State> (state); }
+    float getLevel() const noexcept { return level; }
+    float getSustain() const noexcept { return sustain; }
+    double getSampleRate() const noexcept { return sampleRate; }
 
 private:
     double sampleRate = 44100.0;

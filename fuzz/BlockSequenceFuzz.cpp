@@ -22,7 +22,7 @@ class SessionPlayHead : public juce::AudioPlayHead
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (! hasPosition)
+        if (!hasPosition)
             return {};
         return info;
     }
@@ -39,7 +39,7 @@ double chooseSampleRate (FuzzInput& in)
     if (choice < 2 * std::size (rates))
         return rates[choice % std::size (rates)];
 
-    return 1.0 + 383999.0 * (double) in.unit();
+    return 1.0 + 383999.0 * (double)in.unit();
 }
 
 float chooseNormalisedValue (FuzzInput& in)
@@ -68,22 +68,22 @@ void setTransport (FuzzInput& in, SessionPlayHead& playHead)
         if (t < std::size (tempos))
             info.setBpm (tempos[t]);
         else if (t == 255)
-            info.setBpm ((double) nan);
+            info.setBpm ((double)nan);
         else
-            info.setBpm (20.0 + 980.0 * (double) in.unit());
+            info.setBpm (20.0 + 980.0 * (double)in.unit());
     }
 
     if ((choice & 8) != 0)
     {
         const uint8_t p = in.byte();
         if (p == 0)
-            info.setPpqPosition ((double) nan);
+            info.setPpqPosition ((double)nan);
         else if (p == 1)
             info.setPpqPosition (-1.0e9);
         else if (p == 2)
             info.setPpqPosition (1.0e15);
         else
-            info.setPpqPosition ((double) in.word() / 16.0 - 64.0);
+            info.setPpqPosition ((double)in.word() / 16.0 - 64.0);
     }
 
     playHead.info = info;
@@ -125,9 +125,9 @@ juce::String checkBlock (const juce::AudioBuffer<float>& buffer, int block, int 
         const float* samples = buffer.getReadPointer (ch);
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! (std::abs (samples[i]) <= 1.0f))
-                return "block " + juce::String (block) + ", channel " + juce::String (ch) + ", sample " + juce::String (i)
-                       + ": " + juce::String (samples[i], 9);
+            if (!(std::abs (samples[i]) <= 1.0f))
+                return "block " + juce::String (block) + ", channel " + juce::String (ch) + ", sample "
+                    + juce::String (i) + ": " + juce::String (samples[i], 9);
     }
 
     if (activeVoices < 0 || activeVoices > SuperSawZQ7Processor::numVoices)
@@ -158,7 +158,7 @@ juce::String BlockSequenceFuzz::run (const uint8_t* data, size_t size)
     int blocks = 0;
     int totalSamples = 0;
 
-    while (! in.isExhausted() && blocks < maxBlocks && totalSamples < maxTotalSamples)
+    while (!in.isExhausted() && blocks < maxBlocks && totalSamples < maxTotalSamples)
     {
         const uint8_t op = in.byte() % 8;
 

@@ -38,5 +38,5 @@ FuzzEnvironment::~FuzzEnvironment()
 
 void FuzzEnvironment::restoreBaseline()
 {
-    sharedProcessor->setStateInformation (baseline.getData(), (int) baseline.getSize());
+    sharedProcessor->setStateInformation (baseline.getData(), (int)baseline.getSize());
 }

@@ -9,7 +9,11 @@
 class FuzzInput
 {
 public:
-    FuzzInput (const uint8_t* bytes, size_t size) noexcept : data (bytes), remaining (size) {}
+    FuzzInput (const uint8_t* bytes, size_t size) noexcept
+        : data (bytes)
+        , remaining (size)
+    {
+    }
 
     bool isExhausted() const noexcept { return remaining == 0; }
 
@@ -21,12 +25,12 @@ public:
         return *data++;
     }
 
-    uint16_t word() noexcept { return (uint16_t) (byte() | (byte() << 8)); }
+    uint16_t word() noexcept { return (uint16_t)(byte() | (byte() << 8)); }
 
-    uint32_t u32() noexcept { return (uint32_t) word() | ((uint32_t) word() << 16); }
+    uint32_t u32() noexcept { return (uint32_t)word() | ((uint32_t)word() << 16); }
 
     // 0 .. 1 inclusive in 65536 steps.
-    float unit() noexcept { return (float) word() / 65535.0f; }
+    float unit() noexcept { return (float)word() / 65535.0f; }
 
     // Any bit pattern, NaNs and infinities included.
     float anyFloat() noexcept

@@ -44,5 +44,5 @@ std::vector<FuzzTarget> allTargets()
 }
 
 INSTANTIATE_TEST_SUITE_P (Targets, FuzzReplay, ::testing::ValuesIn (allTargets()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

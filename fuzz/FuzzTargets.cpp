@@ -12,8 +12,10 @@
 namespace
 {
 const FuzzTarget targets[] = {
-    { "parameter_text", ParameterTextFuzz::run },       { "midi_learn_map", MidiLearnMapFuzz::run },
-    { "user_preset_file", UserPresetFileFuzz::run },   { "plugin_state", PluginStateFuzz::run },
+    { "parameter_text", ParameterTextFuzz::run },
+    { "midi_learn_map", MidiLearnMapFuzz::run },
+    { "user_preset_file", UserPresetFileFuzz::run },
+    { "plugin_state", PluginStateFuzz::run },
     { "block_sequence", BlockSequenceFuzz::run },
 };
 } // namespace

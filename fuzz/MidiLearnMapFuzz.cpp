@@ -8,7 +8,10 @@ namespace
 {
 constexpr int numControllers = 128;
 
-bool learnable (int controller) { return controller >= 0 && controller <= 119 && (controller < 64 || controller > 67); }
+bool learnable (int controller)
+{
+    return controller >= 0 && controller <= 119 && (controller < 64 || controller > 67);
+}
 
 // Leading white space and one sign, digits up to the first other character.
 int readNumber (const juce::String& text)
@@ -31,7 +34,7 @@ int readNumber (const juce::String& text)
         ++p;
     }
 
-    return (int) (negative ? -value : value);
+    return (int)(negative ? -value : value);
 }
 
 // The mapping rules read straight off the token format, independent of the manager's code.
@@ -71,7 +74,7 @@ struct ReferenceMap
         const int controller = readNumber (token.substring (0, eq));
         const auto id = token.substring (eq + 1).trim();
 
-        if (! learnable (controller) || id.isEmpty())
+        if (!learnable (controller) || id.isEmpty())
             return;
 
         int index = -1;
@@ -82,21 +85,21 @@ struct ReferenceMap
         if (index < 0)
             return;
 
-        if (paramToCc[(size_t) index] >= 0)
-            ccToParam[(size_t) paramToCc[(size_t) index]] = -1;
-        if (ccToParam[(size_t) controller] >= 0)
-            paramToCc[(size_t) ccToParam[(size_t) controller]] = -1;
+        if (paramToCc[(size_t)index] >= 0)
+            ccToParam[(size_t)paramToCc[(size_t)index]] = -1;
+        if (ccToParam[(size_t)controller] >= 0)
+            paramToCc[(size_t)ccToParam[(size_t)controller]] = -1;
 
-        ccToParam[(size_t) controller] = index;
-        paramToCc[(size_t) index] = controller;
+        ccToParam[(size_t)controller] = index;
+        paramToCc[(size_t)index] = controller;
     }
 
     juce::String text (const MidiLearnManager& manager) const
     {
         juce::String out;
         for (int c = 0; c < numControllers; ++c)
-            if (ccToParam[(size_t) c] >= 0)
-                out << c << "=" << manager.getParameter (ccToParam[(size_t) c])->paramID << ";";
+            if (ccToParam[(size_t)c] >= 0)
+                out << c << "=" << manager.getParameter (ccToParam[(size_t)c])->paramID << ";";
         return out;
     }
 };
@@ -116,7 +119,7 @@ juce::String describeWrittenTextProblem (const juce::String& written, const Midi
         const auto id = token.fromFirstOccurrenceOf ("=", false, false);
         const int controller = number.getIntValue();
 
-        if (number != juce::String (controller) || ! learnable (controller) || controller <= previous
+        if (number != juce::String (controller) || !learnable (controller) || controller <= previous
             || manager.getParameterIndex (id) < 0 || ids.contains (id))
             return "the manager writes the malformed map text \"" + written + "\"";
 
@@ -131,7 +134,7 @@ juce::String describeWrittenTextProblem (const juce::String& written, const Midi
 juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
 {
     auto& manager = FuzzEnvironment::get().processor().midiLearnManager;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)size);
 
     manager.restoreMappingsFromText (text);
     const auto written = manager.getMappingsAsText();
@@ -141,7 +144,7 @@ juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
 
     // Broken UTF-8 has no one right reading (the framework's string walkers disagree on it),
     // so the independent reading is compared only for valid text.
-    if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+    if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int)size))
     {
         const ReferenceMap expected (text, manager);
         const auto expectedText = expected.text (manager);
@@ -150,10 +153,10 @@ juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
             return "map text \"" + text + "\" gives mappings \"" + written + "\", expected \"" + expectedText + "\"";
 
         for (int i = 0; i < manager.getNumParameters(); ++i)
-            if (manager.getMappedController (i) != expected.paramToCc[(size_t) i])
+            if (manager.getMappedController (i) != expected.paramToCc[(size_t)i])
                 return "map text \"" + text + "\": parameter " + manager.getParameter (i)->paramID + " has controller "
-                       + juce::String (manager.getMappedController (i)) + ", expected "
-                       + juce::String (expected.paramToCc[(size_t) i]);
+                    + juce::String (manager.getMappedController (i)) + ", expected "
+                    + juce::String (expected.paramToCc[(size_t)i]);
     }
 
     manager.restoreMappingsFromText (written);

@@ -47,12 +47,13 @@ juce::String checkRoundTrip (juce::RangedAudioParameter& parameter, float normal
 {
     const float plain = parameter.convertFrom0to1 (normalised);
     const auto text = parameter.getText (normalised, 0);
-    const float readBack = parameter.convertFrom0to1 (static_cast<juce::AudioProcessorParameter&> (parameter).getValueForText (text));
+    const float readBack
+        = parameter.convertFrom0to1 (static_cast<juce::AudioProcessorParameter&> (parameter).getValueForText (text));
     const float tolerance = displayResolution (text, plain);
 
-    if (! (std::abs (readBack - plain) <= tolerance))
+    if (!(std::abs (readBack - plain) <= tolerance))
         return parameter.paramID + ": " + juce::String (plain, 9) + " shows as \"" + text + "\", which reads back as "
-               + juce::String (readBack, 9);
+            + juce::String (readBack, 9);
 
     return {};
 }
@@ -61,13 +62,13 @@ juce::String checkRoundTrip (juce::RangedAudioParameter& parameter, float normal
 juce::String ParameterTextFuzz::run (const uint8_t* data, size_t size)
 {
     auto& processor = FuzzEnvironment::get().processor();
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)size);
 
     for (const auto& format : formats)
     {
         const float value = format.toValue (text);
 
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             return juce::String (format.name) + ": \"" + text + "\" reads as " + juce::String (value);
     }
 
@@ -87,13 +88,13 @@ juce::String ParameterTextFuzz::run (const uint8_t* data, size_t size)
 
         const float parsed = p->getValueForText (text);
 
-        if (! (parsed >= 0.0f && parsed <= 1.0f))
+        if (!(parsed >= 0.0f && parsed <= 1.0f))
             return parameter->paramID + ": \"" + text + "\" gives normalised " + juce::String (parsed);
 
         const float plain = parameter->convertFrom0to1 (parsed);
         const auto& range = parameter->getNormalisableRange();
 
-        if (! (plain >= range.start && plain <= range.end))
+        if (!(plain >= range.start && plain <= range.end))
             return parameter->paramID + ": \"" + text + "\" gives " + juce::String (plain) + " outside its range";
 
         const auto problem = checkRoundTrip (*parameter, normalised);

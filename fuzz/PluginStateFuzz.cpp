@@ -12,16 +12,16 @@ bool mustBeRejected (const uint8_t* data, size_t size)
     if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
         return true;
 
-    const auto length = (int32_t) juce::ByteOrder::littleEndianInt (data + 4);
+    const auto length = (int32_t)juce::ByteOrder::littleEndianInt (data + 4);
 
     if (length <= 0)
         return true;
 
-    const int available = (int) juce::jmin (size - 8, (size_t) std::numeric_limits<int>::max());
+    const int available = (int)juce::jmin (size - 8, (size_t)std::numeric_limits<int>::max());
     const auto xml = juce::parseXML (
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int) length)));
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int)length)));
 
-    return xml == nullptr || ! juce::ValueTree::fromXml (*xml).hasType ("PARAMS");
+    return xml == nullptr || !juce::ValueTree::fromXml (*xml).hasType ("PARAMS");
 }
 } // namespace
 
@@ -32,7 +32,7 @@ juce::String PluginStateFuzz::run (const uint8_t* data, size_t size)
     environment.restoreBaseline();
 
     const auto before = StateChecks::save (processor);
-    processor.setStateInformation (data, (int) size);
+    processor.setStateInformation (data, (int)size);
     const auto after = StateChecks::save (processor);
 
     auto problem = StateChecks::describeParameterProblem (processor);

@@ -9,8 +9,8 @@
 
 namespace
 {
-void writeSeed (const juce::File& fuzzFolder, const char* target, const juce::String& name, const void* data,
-                size_t size)
+void writeSeed (
+    const juce::File& fuzzFolder, const char* target, const juce::String& name, const void* data, size_t size)
 {
     const auto folder = fuzzFolder.getChildFile ("corpus").getChildFile (target);
     folder.createDirectory();
@@ -26,7 +26,7 @@ void writeParameterTexts (const juce::File& folder, SuperSawZQ7Processor& proces
 {
     // what hosts show, and what users type into a value field
     juce::StringArray texts { "45 %", "0.45", "1 %", "1,5", "250", "19", "2 s", "15 MS", "abc", "1.5k", "1.5 KHZ",
-                              "440 Hz", "-6 dB", "+6 dB", "-inf dB", "3-5", "1e9 k", "99999999999999999999999999999999999999999 kHz" };
+        "440 Hz", "-6 dB", "+6 dB", "-inf dB", "3-5", "1e9 k", "99999999999999999999999999999999999999999 kHz" };
 
     for (const char* id : { "spread", "attack", "release", "cutoff", "chorusRate", "lfoRate", "gain" })
         for (float normalised : { 0.0f, 0.1f, 0.5f, 0.9f, 1.0f })
@@ -39,8 +39,8 @@ void writeParameterTexts (const juce::File& folder, SuperSawZQ7Processor& proces
 void writeMapTexts (const juce::File& folder)
 {
     const char* texts[] = { "", "1=cutoff;74=resonance;", "1=cutoff;7=gain;", "74=cutoff;74=resonance;",
-                            "1=cutoff;2=cutoff;", " 7 = gain ;", "=cutoff;cutoff;64=cutoff;130=cutoff;5=Cutoff;",
-                            "x=cutoff;", "+3=drive;-3=drive;0=spread;119=lfoAmp;120=mix;" };
+        "1=cutoff;2=cutoff;", " 7 = gain ;", "=cutoff;cutoff;64=cutoff;130=cutoff;5=Cutoff;", "x=cutoff;",
+        "+3=drive;-3=drive;0=spread;119=lfoAmp;120=mix;" };
 
     int i = 0;
     for (const char* text : texts)
@@ -53,18 +53,18 @@ void writeStatesAndPresetFiles (const juce::File& folder, SuperSawZQ7Processor& 
 
     for (size_t i = 0; i < presets.size(); i += 5)
     {
-        processor.presetStore.loadFactoryPreset ((int) i);
+        processor.presetStore.loadFactoryPreset ((int)i);
         if (i == 10)
             processor.midiLearnManager.restoreMappingsFromText ("1=cutoff;74=resonance;");
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        writeSeed (folder, "plugin_state", "preset-" + juce::String ((int) i), state.getData(), state.getSize());
+        writeSeed (folder, "plugin_state", "preset-" + juce::String ((int)i), state.getData(), state.getSize());
 
         processor.presetStore.saveUserPresetFile ("Seed");
         juce::MemoryBlock file;
         processor.presetStore.getUserPresetFile ("Seed").loadFileAsData (file);
-        writeSeed (folder, "user_preset_file", "preset-" + juce::String ((int) i), file.getData(), file.getSize());
+        writeSeed (folder, "user_preset_file", "preset-" + juce::String ((int)i), file.getData(), file.getSize());
     }
 }
 
@@ -75,20 +75,20 @@ struct Session
 
     Session (int maxBlock, bool stereo, uint8_t rateChoice)
     {
-        word ((uint16_t) (maxBlock - 1));
+        word ((uint16_t)(maxBlock - 1));
         bytes.push_back (stereo ? 1 : 0);
         bytes.push_back (rateChoice);
     }
 
     void word (uint16_t w)
     {
-        bytes.push_back ((uint8_t) (w & 0xFF));
-        bytes.push_back ((uint8_t) (w >> 8));
+        bytes.push_back ((uint8_t)(w & 0xFF));
+        bytes.push_back ((uint8_t)(w >> 8));
     }
 
     void note (bool on, uint8_t key, uint8_t velocity, uint8_t position)
     {
-        bytes.insert (bytes.end(), { (uint8_t) (on ? 0 : 1), 0, key, velocity, position });
+        bytes.insert (bytes.end(), { (uint8_t)(on ? 0 : 1), 0, key, velocity, position });
     }
 
     void controller (uint8_t choice, uint8_t value) { bytes.insert (bytes.end(), { 2, 0, choice, value, 0 }); }
@@ -117,12 +117,12 @@ void writeSessions (const juce::File& folder)
     {
         Session s (512, true, 4); // 48 kHz stereo: a chord past sixteen voices, sustain, wheel, all notes off
         for (uint8_t k = 0; k < 20; ++k)
-            s.note (true, (uint8_t) (40 + 2 * k), 100, (uint8_t) (k * 9));
+            s.note (true, (uint8_t)(40 + 2 * k), 100, (uint8_t)(k * 9));
         s.block (100);
         s.controller (0, 127);
         s.block (100);
         for (uint8_t k = 0; k < 20; ++k)
-            s.note (false, (uint8_t) (40 + 2 * k), 0, k);
+            s.note (false, (uint8_t)(40 + 2 * k), 0, k);
         s.pitchWheel (0x3FFF);
         s.block (100);
         s.controller (0, 0);

@@ -11,12 +11,12 @@ juce::String rangeProblem (const juce::RangedAudioParameter& parameter, float va
 {
     const auto& range = parameter.getNormalisableRange();
 
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return juce::String (where) + ": " + parameter.paramID + " is not finite";
 
     if (value < range.start || value > range.end)
         return juce::String (where) + ": " + parameter.paramID + " = " + juce::String (value) + " lies outside "
-               + juce::String (range.start) + " .. " + juce::String (range.end);
+            + juce::String (range.start) + " .. " + juce::String (range.end);
 
     return {};
 }
@@ -59,7 +59,7 @@ juce::String describeParameterProblem (SuperSawZQ7Processor& processor)
 
         const float normalised = parameter->getValue();
 
-        if (! (normalised >= 0.0f && normalised <= 1.0f))
+        if (!(normalised >= 0.0f && normalised <= 1.0f))
             return "live parameter: " + parameter->paramID + " has normalised value " + juce::String (normalised);
     }
 
@@ -72,20 +72,20 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
     const auto* bytes = static_cast<const uint8_t*> (blob.getData());
 
     if (size < 9)
-        return "saved state: only " + juce::String ((int) size) + " bytes";
+        return "saved state: only " + juce::String ((int)size) + " bytes";
 
     if (std::memcmp (bytes, "VC2!", 4) != 0)
         return "saved state: wrong magic";
 
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if ((size_t) length != size - 9)
-        return "saved state: length field " + juce::String (length) + " for " + juce::String ((int) size) + " bytes";
+    if ((size_t)length != size - 9)
+        return "saved state: length field " + juce::String (length) + " for " + juce::String ((int)size) + " bytes";
 
     if (bytes[size - 1] != 0)
         return "saved state: no closing zero byte";
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int)length);
 
     if (text.containsAnyOf ("\r\n"))
         return "saved state: the XML text has a line break";
@@ -95,16 +95,16 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
     if (xml == nullptr)
         return "saved state: the XML does not parse";
 
-    if (! xml->hasTagName ("PARAMS"))
+    if (!xml->hasTagName ("PARAMS"))
         return "saved state: root element " + xml->getTagName();
 
-    if (! xml->hasAttribute ("presetName"))
+    if (!xml->hasAttribute ("presetName"))
         return "saved state: no presetName";
 
     if (xml->getStringAttribute ("presetName") != processor.presetStore.getCurrentPresetName())
         return "saved state: presetName differs from the current preset name";
 
-    if (! xml->hasAttribute ("midiLearnMap"))
+    if (!xml->hasAttribute ("midiLearnMap"))
         return "saved state: no midiLearnMap";
 
     if (xml->getStringAttribute ("midiLearnMap") != processor.midiLearnManager.getMappingsAsText())
@@ -122,13 +122,13 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
 
         const auto child = findParamChild (tree, parameter->paramID);
 
-        if (! child.isValid())
+        if (!child.isValid())
             return "saved state: no child for " + parameter->paramID;
 
-        const float saved = child.hasProperty ("value") ? (float) child.getProperty ("value")
-                                                         : parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const float saved = child.hasProperty ("value") ? (float)child.getProperty ("value")
+                                                        : parameter->convertFrom0to1 (parameter->getDefaultValue());
 
-        if (! std::isfinite (saved))
+        if (!std::isfinite (saved))
             return "saved state: " + parameter->paramID + " is saved as " + child.getProperty ("value").toString();
 
         // A restored blob whose XML repeats an attribute leaves the framework's tree and its
@@ -153,7 +153,7 @@ juce::String snapshot (SuperSawZQ7Processor& processor)
         if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
             out << parameter->paramID << "=" << juce::String (parameter->getValue(), 9) << " ";
     return out + "| " + processor.presetStore.getCurrentPresetName() + " | "
-           + processor.midiLearnManager.getMappingsAsText();
+        + processor.midiLearnManager.getMappingsAsText();
 }
 } // namespace
 
@@ -161,15 +161,15 @@ juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const ju
 {
     // Compared as restored values: the framework may rewrite a value's last digits on the next
     // save (it writes a parameter back only once it moves), which changes no parameter.
-    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    processor.setStateInformation (blob.getData(), (int)blob.getSize());
     const auto first = snapshot (processor);
     const auto again = save (processor);
-    processor.setStateInformation (again.getData(), (int) again.getSize());
+    processor.setStateInformation (again.getData(), (int)again.getSize());
     const auto second = snapshot (processor);
 
     if (first != second)
-        return "a saved state does not restore to itself: " + describeDifference (blob, again) + "\n  " + first
-               + "\n  " + second;
+        return "a saved state does not restore to itself: " + describeDifference (blob, again) + "\n  " + first + "\n  "
+            + second;
 
     return {};
 }
@@ -180,7 +180,7 @@ juce::String describeDifference (const juce::MemoryBlock& before, const juce::Me
     const auto* b = static_cast<const char*> (after.getData());
     const size_t common = juce::jmin (before.getSize(), after.getSize());
     // past the header, whose length field differs whenever the sizes do
-    size_t i = juce::jmin ((size_t) 8, common);
+    size_t i = juce::jmin ((size_t)8, common);
 
     while (i < common && a[i] == b[i])
         ++i;
@@ -188,11 +188,11 @@ juce::String describeDifference (const juce::MemoryBlock& before, const juce::Me
     const auto context = [i] (const char* bytes, size_t size)
     {
         const size_t from = i > 40 ? i - 40 : 0;
-        return juce::String::fromUTF8 (bytes + from, (int) (juce::jmin (size, i + 40) - from));
+        return juce::String::fromUTF8 (bytes + from, (int)(juce::jmin (size, i + 40) - from));
     };
 
-    return "sizes " + juce::String ((int) before.getSize()) + " and " + juce::String ((int) after.getSize())
-           + ", first difference at byte " + juce::String ((int) i) + ": [" + context (a, before.getSize())
-           + "] became [" + context (b, after.getSize()) + "]";
+    return "sizes " + juce::String ((int)before.getSize()) + " and " + juce::String ((int)after.getSize())
+        + ", first difference at byte " + juce::String ((int)i) + ": [" + context (a, before.getSize()) + "] became ["
+        + context (b, after.getSize()) + "]";
 }
 } // namespace StateChecks

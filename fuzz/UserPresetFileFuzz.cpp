@@ -12,7 +12,7 @@ bool mustBeRefused (const juce::File& file)
 {
     // from the text alone, so that the check itself resolves nothing beside the file
     const auto xml = juce::parseXML (file.loadFileAsString());
-    return xml == nullptr || ! xml->hasTagName ("PARAMS");
+    return xml == nullptr || !xml->hasTagName ("PARAMS");
 }
 } // namespace
 
@@ -24,7 +24,7 @@ juce::String UserPresetFileFuzz::run (const uint8_t* data, size_t size)
 
     const auto file = processor.presetStore.getUserPresetFile (presetName);
 
-    if (! file.replaceWithData (data, size))
+    if (!file.replaceWithData (data, size))
         return "cannot write " + file.getFullPathName();
 
     const auto before = StateChecks::save (processor);
@@ -42,7 +42,8 @@ juce::String UserPresetFileFuzz::run (const uint8_t* data, size_t size)
         problem = "loading a preset file changed the MIDI-learn mappings";
 
     if (problem.isEmpty() && after != before && mustBeRefused (file))
-        problem = "a file that is no PARAMS document changed the state: " + StateChecks::describeDifference (before, after);
+        problem
+            = "a file that is no PARAMS document changed the state: " + StateChecks::describeDifference (before, after);
 
     if (problem.isEmpty())
         problem = StateChecks::describeRoundTripProblem (processor, after);

@@ -125,8 +125,8 @@ const PresetRow presetRows[] = {
 // clang-format on
 
 template <size_t N>
-void appendPairs (std::vector<std::pair<juce::String, float>>& values, const char* const (&ids)[N],
-                  const float (&row)[N])
+void appendPairs (
+    std::vector<std::pair<juce::String, float>>& values, const char* const (&ids)[N], const float (&row)[N])
 {
     for (size_t i = 0; i < N; ++i)
         values.emplace_back (ids[i], row[i]);

@@ -11,19 +11,19 @@ std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file
 {
     juce::FileInputStream stream (file);
 
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return {};
 
     // Read one byte past the limit, so that a device or an endless file cannot keep us here.
     juce::MemoryBlock data;
-    stream.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
+    stream.readIntoMemoryBlock (data, (ssize_t)maxFileBytes + 1);
 
-    if ((juce::int64) data.getSize() > maxFileBytes)
+    if ((juce::int64)data.getSize() > maxFileBytes)
         return {};
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto text = juce::String::createStringFromData (data.getData(), (int)data.getSize());
 
-    if (! isSafeToParse (text))
+    if (!isSafeToParse (text))
         return {};
 
     // Parsed from text, the document has no source from which to fetch external entities.

@@ -23,11 +23,11 @@ void dropNonNumericValues (juce::ValueTree& tree)
 }
 } // namespace
 
-PresetStore::PresetStore (juce::AudioProcessorValueTreeState& state, const juce::String& productFolderName,
-                          const juce::String& extension)
-    : valueTreeState (state),
-      userPresetFolder (getAppDataFolder().getChildFile ("ZunoQ7").getChildFile (productFolderName)),
-      fileExtension (extension)
+PresetStore::PresetStore (
+    juce::AudioProcessorValueTreeState& state, const juce::String& productFolderName, const juce::String& extension)
+    : valueTreeState (state)
+    , userPresetFolder (getAppDataFolder().getChildFile ("ZunoQ7").getChildFile (productFolderName))
+    , fileExtension (extension)
 {
     userPresetFolder.createDirectory();
 }
@@ -36,10 +36,10 @@ void PresetStore::loadFactoryPreset (int index)
 {
     const auto& presets = getFactoryPresets();
 
-    if ((size_t) (unsigned int) index >= presets.size())
+    if ((size_t)(unsigned int)index >= presets.size())
         return;
 
-    const auto& preset = presets[(size_t) index];
+    const auto& preset = presets[(size_t)index];
     applyPresetValues (preset.values);
     setCurrentPresetName (preset.name);
 }
@@ -54,8 +54,8 @@ void PresetStore::applyPresetValues (const PresetValues& values)
             continue;
 
         auto normalised = ranged->getDefaultValue();
-        const auto match = std::find_if (values.begin(), values.end(),
-                                         [ranged] (const auto& pair) { return pair.first == ranged->paramID; });
+        const auto match = std::find_if (
+            values.begin(), values.end(), [ranged] (const auto& pair) { return pair.first == ranged->paramID; });
 
         if (match != values.end())
             normalised = ranged->convertTo0to1 (match->second);
@@ -94,7 +94,7 @@ juce::File PresetStore::existingPresetFile (const juce::String& name) const
 {
     // A file copied in by hand may carry characters that legal names drop (a comma, say). It is
     // listed under its own name, so that name has to reach it too.
-    if (name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..")
+    if (name.isNotEmpty() && !name.containsAnyOf ("/\\") && name != "." && name != "..")
     {
         const auto exact = fileInFolder (name + fileExtension);
 
@@ -139,7 +139,7 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
 {
     const auto file = existingPresetFile (name);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return;
 
     const auto xml = PresetFileReader::read (file);
@@ -149,7 +149,7 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || tree.getType() != valueTreeState.state.getType())
+    if (!tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return;
 
     dropNonNumericValues (tree);

@@ -15,7 +15,7 @@ public:
 
     // Creates <application data>/ZunoQ7/<productFolderName> for the user preset files.
     PresetStore (juce::AudioProcessorValueTreeState& valueTreeState, const juce::String& productFolderName,
-                 const juce::String& fileExtension);
+        const juce::String& fileExtension);
 
     // Applies the factory preset at index and makes its name current; other indices do nothing.
     void loadFactoryPreset (int index);

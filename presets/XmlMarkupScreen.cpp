@@ -10,7 +10,7 @@ bool isNameChar (juce::juce_wchar c)
 {
     if (c < 160)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-               || c == ':' || c == '.';
+            || c == ':' || c == '.';
 
     return juce::CharacterFunctions::isLetterOrDigit (c);
 }
@@ -18,12 +18,14 @@ bool isNameChar (juce::juce_wchar c)
 bool isLegalXmlChar (juce::uint32 c)
 {
     return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-           || (c >= 0x10000 && c <= 0x10ffff);
+        || (c >= 0x10000 && c <= 0x10ffff);
 }
 } // namespace
 
 XmlMarkupScreen::XmlMarkupScreen (const juce::String& textToScan, int maxNestingDepth)
-    : text (textToScan), p (text.getCharPointer()), maxDepth (maxNestingDepth)
+    : text (textToScan)
+    , p (text.getCharPointer())
+    , maxDepth (maxNestingDepth)
 {
 }
 
@@ -40,7 +42,7 @@ bool XmlMarkupScreen::accepts()
 
         if (c == '&')
         {
-            if (! skipReference())
+            if (!skipReference())
                 return false;
 
             continue;
@@ -54,22 +56,22 @@ bool XmlMarkupScreen::accepts()
 
         if (startsWith ("<!--"))
         {
-            if (! skipPast (4, "-->"))
+            if (!skipPast (4, "-->"))
                 return false;
         }
         else if (startsWith ("<![CDATA["))
         {
-            if (! skipPast (9, "]]>"))
+            if (!skipPast (9, "]]>"))
                 return false;
         }
         else if (startsWith ("<?"))
         {
-            if (! skipPast (2, "?>"))
+            if (!skipPast (2, "?>"))
                 return false;
         }
         else if (startsWith ("</"))
         {
-            if (! skipPast (2, ">") || --depth <= 0)
+            if (!skipPast (2, ">") || --depth <= 0)
                 return true;
         }
         else if (startsWith ("<!"))
@@ -81,13 +83,13 @@ bool XmlMarkupScreen::accepts()
             ++p;
             bool selfClosing = false;
 
-            if (! skipStartTag (selfClosing))
+            if (!skipStartTag (selfClosing))
                 return false;
 
             if (selfClosing && depth == 0)
                 return true;
 
-            if (! selfClosing && ++depth > maxDepth)
+            if (!selfClosing && ++depth > maxDepth)
                 return false;
         }
     }
@@ -95,7 +97,7 @@ bool XmlMarkupScreen::accepts()
 
 bool XmlMarkupScreen::startsWith (const char* ascii) const
 {
-    const auto length = (int) std::strlen (ascii);
+    const auto length = (int)std::strlen (ascii);
     return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), length) == 0;
 }
 
@@ -107,7 +109,7 @@ bool XmlMarkupScreen::skipPast (int prefixLength, const char* terminator)
     if (found < 0)
         return false;
 
-    p += found + (int) std::strlen (terminator);
+    p += found + (int)std::strlen (terminator);
     return true;
 }
 
@@ -119,7 +121,7 @@ void XmlMarkupScreen::skipWhitespace()
 
 bool XmlMarkupScreen::skipName()
 {
-    if (! isNameChar (*p))
+    if (!isNameChar (*p))
         return false;
 
     while (isNameChar (*p))
@@ -136,7 +138,7 @@ bool XmlMarkupScreen::skipReference()
     {
         if (startsWith (name))
         {
-            p += (int) std::strlen (name);
+            p += (int)std::strlen (name);
             return true;
         }
     }
@@ -157,12 +159,12 @@ bool XmlMarkupScreen::skipReference()
     for (; *p != ';'; ++p)
     {
         const auto digit
-            = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (*p >= '0' && *p <= '9' ? (int) (*p - '0') : -1);
+            = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (*p >= '0' && *p <= '9' ? (int)(*p - '0') : -1);
 
         if (digit < 0 || ++digits > maxDigits)
             return false;
 
-        code = code * (hex ? 16u : 10u) + (juce::uint32) digit;
+        code = code * (hex ? 16u : 10u) + (juce::uint32)digit;
     }
 
     ++p;
@@ -193,7 +195,7 @@ bool XmlMarkupScreen::skipQuotedValue()
 
         if (c == '&')
         {
-            if (! skipReference())
+            if (!skipReference())
                 return false;
         }
         else
@@ -205,7 +207,7 @@ bool XmlMarkupScreen::skipQuotedValue()
 
 bool XmlMarkupScreen::skipStartTag (bool& selfClosing)
 {
-    if (! skipName())
+    if (!skipName())
         return false;
 
     for (;;)
@@ -231,7 +233,7 @@ bool XmlMarkupScreen::skipStartTag (bool& selfClosing)
             return true;
         }
 
-        if (! skipName())
+        if (!skipName())
             return false;
 
         skipWhitespace();
@@ -242,7 +244,7 @@ bool XmlMarkupScreen::skipStartTag (bool& selfClosing)
         ++p;
         skipWhitespace();
 
-        if (! skipQuotedValue())
+        if (!skipQuotedValue())
             return false;
     }
 }

@@ -14,7 +14,7 @@ struct DiagnosticCounters
     std::atomic<float> maxPeak { 0.0f };
 
     // Editor side: clears every field, each by exchange with 0.
-    void resetAll () noexcept
+    void resetAll() noexcept
     {
         nonFiniteBlocks.exchange (0);
         effectResets.exchange (0);

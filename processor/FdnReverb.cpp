@@ -11,8 +11,8 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr double diffuserTimesMs[FdnReverb::numDiffusers] = { 3.3, 5.1, 7.3, 11.3 };
 constexpr double diffuserRatesHz[FdnReverb::numDiffusers] = { 0.71, 0.97, 1.31, 1.53 };
 constexpr double earlyTapTimesMs[FdnReverb::numEarlyTaps] = { 3.1, 5.3, 8.7, 11.9 };
-constexpr double lineRatesHz[FdnReverb::numLines] = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47,
-                                                      0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
+constexpr double lineRatesHz[FdnReverb::numLines]
+    = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47, 0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
 
 // Points at size 0, 0.2, 0.4, 0.6, 0.8 and 1.
 constexpr float decayTimeCurve[6] = { 0.271f, 0.48f, 0.759f, 1.156f, 1.606f, 2.32f };
@@ -47,12 +47,15 @@ bool isPrime (int n) noexcept
 
 int primeAtLeast (int n) noexcept
 {
-    while (! isPrime (n))
+    while (!isPrime (n))
         ++n;
     return n;
 }
 
-int roundToInt (double value) noexcept { return static_cast<int> (std::round (value)); }
+int roundToInt (double value) noexcept
+{
+    return static_cast<int> (std::round (value));
+}
 
 // Linear interpolation d samples back from index w; d is clamped first, and a NaN
 // delay lands on the shortest one rather than an undefined index.
@@ -192,9 +195,8 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
         targets.feedback[n] = std::clamp (std::pow (10.0f, exponent), 0.0f, 0.999f);
 
         const int j = (5 * n) % 16;
-        const float fc = std::clamp (dampBase * (1.0f + (2.0f * static_cast<float> (j) / 15.0f - 1.0f) * 0.25f),
-                                     10.0f,
-                                     maxFrequency);
+        const float fc = std::clamp (
+            dampBase * (1.0f + (2.0f * static_cast<float> (j) / 15.0f - 1.0f) * 0.25f), 10.0f, maxFrequency);
         targets.dampCoeff[n] = 1.0f - std::exp (-twoPi * fc / fs);
     }
 
@@ -211,7 +213,7 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     targets.dryGain = std::cos (0.46f * m);
     targets.wetGain = wetLevel * std::sin (0.46f * m);
 
-    if (! primed)
+    if (!primed)
     {
         current = targets;
         primed = true;
@@ -238,7 +240,7 @@ void FdnReverb::smoothSettings() noexcept
 
 void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
 {
-    if (! isPrepared())
+    if (!isPrepared())
         return;
 
     computeTargets (size, mix);

@@ -50,7 +50,7 @@ public:
     // Silences the signal state; settings, smoothing and diffuser modulation carry on.
     void reset() noexcept;
 
-    bool isPrepared() const noexcept { return ! delayLines[0].empty(); }
+    bool isPrepared() const noexcept { return !delayLines[0].empty(); }
     bool isPrimed() const noexcept { return primed; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getLineLength (int line) const noexcept { return lineLength[line]; }

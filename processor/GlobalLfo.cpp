@@ -55,8 +55,8 @@ float GlobalLfo::nextHeldValue() noexcept
     return static_cast<float> (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
-                        bool isPlaying) noexcept
+void GlobalLfo::render (
+    float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) noexcept
 {
     if (out == nullptr || numSamples < 0)
         numSamples = 0;
@@ -87,7 +87,7 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
     else
     {
         double rate = static_cast<double> (settings.rateHz);
-        if (! (rate > 0.01))
+        if (!(rate > 0.01))
             rate = 0.01;
         else if (rate > 50.0)
             rate = 50.0;

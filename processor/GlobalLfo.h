@@ -17,7 +17,7 @@ public:
     // Writes exactly numSamples values into out. While synced and playing the
     // phase at the first sample follows ppqPosition; otherwise it continues.
     void render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
-                 bool isPlaying) noexcept;
+        bool isPlaying) noexcept;
 
 private:
     float nextHeldValue() noexcept;

@@ -8,7 +8,7 @@ namespace
 // reads as 0 and huge values stay inside int so the conversion is defined.
 int roundChoice (float value) noexcept
 {
-    if (! (value == value))
+    if (!(value == value))
         return 0;
     const float limited = value < -1.0e9f ? -1.0e9f : (value > 1.0e9f ? 1.0e9f : value);
     return static_cast<int> (std::nearbyint (limited));

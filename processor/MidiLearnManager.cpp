@@ -9,7 +9,7 @@ namespace
 // first non-digit, no digits give 0. Saturates instead of overflowing.
 int readControllerNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer ().findEndOfWhitespace ();
+    auto p = text.getCharPointer().findEndOfWhitespace();
     bool negative = false;
 
     if (*p == '-' || *p == '+')
@@ -22,7 +22,7 @@ int readControllerNumber (const juce::String& text)
 
     for (;;)
     {
-        const auto c = p.getAndAdvance ();
+        const auto c = p.getAndAdvance();
 
         if (c < '0' || c > '9')
             break;
@@ -38,7 +38,7 @@ MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& state)
     : valueTreeState (state)
     , clock (&juce::Time::getMillisecondCounter)
 {
-    for (auto* p : valueTreeState.processor.getParameters ())
+    for (auto* p : valueTreeState.processor.getParameters())
     {
         if (numParameters >= maxParameters)
             break;
@@ -65,15 +65,15 @@ MidiLearnManager::MidiLearnManager (juce::AudioProcessorValueTreeState& state)
     startTimer (timerIntervalMs);
 }
 
-MidiLearnManager::~MidiLearnManager ()
+MidiLearnManager::~MidiLearnManager()
 {
-    stopTimer ();
+    stopTimer();
 
     for (int i = 0; i < numParameters; ++i)
     {
         if (gestureOpen[(size_t)i])
         {
-            parameters[(size_t)i]->endChangeGesture ();
+            parameters[(size_t)i]->endChangeGesture();
             gestureOpen[(size_t)i] = false;
         }
     }
@@ -92,16 +92,16 @@ void MidiLearnManager::handleIncomingMidi (const juce::MidiBuffer& midi) noexcep
         if (!isLearnableController (controller))
             continue;
 
-        if (learnTarget.load () >= 0)
+        if (learnTarget.load() >= 0)
         {
             // while armed the first learnable message is captured and nothing is applied
-            if (capturedController.load () < 0)
+            if (capturedController.load() < 0)
                 capturedController.store ((controller << 8) | value);
 
             continue;
         }
 
-        const int index = ccToParam[(size_t)controller].load ();
+        const int index = ccToParam[(size_t)controller].load();
 
         if (index >= 0 && index < maxParameters)
         {
@@ -111,9 +111,9 @@ void MidiLearnManager::handleIncomingMidi (const juce::MidiBuffer& midi) noexcep
     }
 }
 
-void MidiLearnManager::timerCallback ()
+void MidiLearnManager::timerCallback()
 {
-    const int captured = capturedController.load ();
+    const int captured = capturedController.load();
 
     if (captured >= 0)
     {
@@ -128,7 +128,7 @@ void MidiLearnManager::timerCallback ()
         }
     }
 
-    const auto now = clock ();
+    const auto now = clock();
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -138,16 +138,16 @@ void MidiLearnManager::timerCallback ()
         {
             if (!gestureOpen[slot])
             {
-                parameters[slot]->beginChangeGesture ();
+                parameters[slot]->beginChangeGesture();
                 gestureOpen[slot] = true;
             }
 
-            parameters[slot]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, pendingValue[slot].load ()));
+            parameters[slot]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, pendingValue[slot].load()));
             lastChangeMs[slot] = now;
         }
         else if (gestureOpen[slot] && (juce::uint32) (now - lastChangeMs[slot]) > gestureTimeoutMs)
         {
-            parameters[slot]->endChangeGesture ();
+            parameters[slot]->endChangeGesture();
             gestureOpen[slot] = false;
         }
     }
@@ -161,23 +161,23 @@ bool MidiLearnManager::isLearnableController (int controller) noexcept
 int MidiLearnManager::getParameterIndex (const juce::String& paramId) const
 {
     const auto it = parameterIndexById.find (paramId);
-    return it != parameterIndexById.end () ? it->second : -1;
+    return it != parameterIndexById.end() ? it->second : -1;
 }
 
 int MidiLearnManager::getMappedController (int parameterIndex) const noexcept
 {
-    return isValidIndex (parameterIndex) ? paramToCc[(size_t)parameterIndex].load () : -1;
+    return isValidIndex (parameterIndex) ? paramToCc[(size_t)parameterIndex].load() : -1;
 }
 
-int MidiLearnManager::getLearnTarget () const noexcept
+int MidiLearnManager::getLearnTarget() const noexcept
 {
-    return learnTarget.load ();
+    return learnTarget.load();
 }
 
-juce::String MidiLearnManager::getLearnTargetId () const
+juce::String MidiLearnManager::getLearnTargetId() const
 {
-    const int target = learnTarget.load ();
-    return isValidIndex (target) ? parameters[(size_t)target]->paramID : juce::String ();
+    const int target = learnTarget.load();
+    return isValidIndex (target) ? parameters[(size_t)target]->paramID : juce::String();
 }
 
 juce::RangedAudioParameter* MidiLearnManager::getParameter (int index) const noexcept
@@ -195,7 +195,7 @@ void MidiLearnManager::startLearning (int parameterIndex) noexcept
     learnTarget.exchange (parameterIndex);
 }
 
-void MidiLearnManager::cancelLearning () noexcept
+void MidiLearnManager::cancelLearning() noexcept
 {
     learnTarget.exchange (-1);
     capturedController.exchange (-1);
@@ -212,7 +212,7 @@ void MidiLearnManager::clearMapping (int parameterIndex) noexcept
         ccToParam[(size_t)old].exchange (-1);
 }
 
-void MidiLearnManager::clearAllMappings () noexcept
+void MidiLearnManager::clearAllMappings() noexcept
 {
     for (auto& entry : ccToParam)
         entry.exchange (-1);
@@ -230,7 +230,7 @@ void MidiLearnManager::assignMapping (int controller, int parameterIndex) noexce
     if (old >= 0)
         ccToParam[(size_t)old].exchange (-1);
 
-    const int previous = ccToParam[(size_t)controller].load ();
+    const int previous = ccToParam[(size_t)controller].load();
 
     if (previous >= 0)
         paramToCc[(size_t)previous].exchange (-1);
@@ -239,13 +239,13 @@ void MidiLearnManager::assignMapping (int controller, int parameterIndex) noexce
     paramToCc[(size_t)parameterIndex].exchange (controller);
 }
 
-juce::String MidiLearnManager::getMappingsAsText () const
+juce::String MidiLearnManager::getMappingsAsText() const
 {
     juce::String text;
 
     for (int c = 0; c < numControllers; ++c)
     {
-        const int index = ccToParam[(size_t)c].load ();
+        const int index = ccToParam[(size_t)c].load();
 
         if (isValidIndex (index))
             text << c << "=" << parameters[(size_t)index]->paramID << ";";
@@ -256,7 +256,7 @@ juce::String MidiLearnManager::getMappingsAsText () const
 
 void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 {
-    clearAllMappings ();
+    clearAllMappings();
 
     // A damaged state can carry broken UTF-8, on which the framework's string code reads
     // past its buffers (a lone continuation byte reads as the character in its low bits).
@@ -267,7 +267,7 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
     const char* raw = text.toRawUTF8();
     const auto rawBytes = std::strlen (raw);
 
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) rawBytes))
+    if (!juce::CharPointer_UTF8::isValidString (raw, (int)rawBytes))
     {
         std::string bytes (raw, rawBytes);
         for (auto& c : bytes)
@@ -281,9 +281,9 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 
     for (const auto& rawToken : tokens)
     {
-        const auto token = rawToken.trim ();
+        const auto token = rawToken.trim();
 
-        if (token.isEmpty ())
+        if (token.isEmpty())
             continue;
 
         const int eq = token.indexOfChar ('=');
@@ -292,9 +292,9 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
             continue;
 
         const int controller = readControllerNumber (token.substring (0, eq));
-        const auto id = token.substring (eq + 1).trim ();
+        const auto id = token.substring (eq + 1).trim();
 
-        if (controller < 0 || controller > 127 || !isLearnableController (controller) || id.isEmpty ())
+        if (controller < 0 || controller > 127 || !isLearnableController (controller) || id.isEmpty())
             continue;
 
         const int index = getParameterIndex (id);

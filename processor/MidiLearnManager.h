@@ -20,33 +20,33 @@ public:
     static constexpr int timerIntervalMs = 16;
     static constexpr juce::uint32 gestureTimeoutMs = 250;
 
-    using Clock = juce::uint32 (*) ();
+    using Clock = juce::uint32 (*)();
 
     explicit MidiLearnManager (juce::AudioProcessorValueTreeState& state);
-    ~MidiLearnManager () override;
+    ~MidiLearnManager() override;
 
     // Audio thread: records controller values and captures a controller while armed.
     void handleIncomingMidi (const juce::MidiBuffer& midi) noexcept;
 
-    void timerCallback () override;
+    void timerCallback() override;
 
     static bool isLearnableController (int controller) noexcept;
 
     int getParameterIndex (const juce::String& paramId) const;
     int getMappedController (int parameterIndex) const noexcept;
-    int getLearnTarget () const noexcept;
-    juce::String getLearnTargetId () const;
+    int getLearnTarget() const noexcept;
+    juce::String getLearnTargetId() const;
 
-    int getNumParameters () const noexcept { return numParameters; }
+    int getNumParameters() const noexcept { return numParameters; }
     juce::RangedAudioParameter* getParameter (int index) const noexcept;
 
     void startLearning (int parameterIndex) noexcept;
-    void cancelLearning () noexcept;
+    void cancelLearning() noexcept;
     void clearMapping (int parameterIndex) noexcept;
-    void clearAllMappings () noexcept;
+    void clearAllMappings() noexcept;
     void assignMapping (int controller, int parameterIndex) noexcept;
 
-    juce::String getMappingsAsText () const;
+    juce::String getMappingsAsText() const;
     void restoreMappingsFromText (const juce::String& text);
 
     // Lets tests drive the gesture timing without waiting on the wall clock.

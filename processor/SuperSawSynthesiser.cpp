@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
-                                                               int midiNoteNumber) const
+juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (
+    juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {
     std::array<juce::SynthesiserVoice*, maxVoices> usable {};
     int numUsable = 0;
@@ -14,12 +14,12 @@ juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (juce::Synthesiser
 
     for (auto* voice : voices)
     {
-        if (numUsable == maxVoices || ! voice->canPlaySound (soundToPlay))
+        if (numUsable == maxVoices || !voice->canPlaySound (soundToPlay))
             continue;
 
-        usable[(size_t) numUsable++] = voice;
+        usable[(size_t)numUsable++] = voice;
 
-        if (! voice->isPlayingButReleased())
+        if (!voice->isPlayingButReleased())
         {
             const int note = voice->getCurrentlyPlayingNote();
 
@@ -32,7 +32,7 @@ juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (juce::Synthesiser
 
     // oldest first
     std::sort (usable.begin(), usable.begin() + numUsable,
-               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+        [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
 
     // one note held alone: the low note takes precedence
     if (top == low)
@@ -42,7 +42,8 @@ juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (juce::Synthesiser
     const auto last = usable.begin() + numUsable;
     const auto unprotected = [low, top] (const juce::SynthesiserVoice* v) { return v != low && v != top; };
 
-    if (auto it = std::find_if (first, last, [midiNoteNumber] (auto* v) { return v->getCurrentlyPlayingNote() == midiNoteNumber; });
+    if (auto it = std::find_if (
+            first, last, [midiNoteNumber] (auto* v) { return v->getCurrentlyPlayingNote() == midiNoteNumber; });
         it != last)
         return *it;
 
@@ -50,7 +51,7 @@ juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (juce::Synthesiser
         it != last)
         return *it;
 
-    if (auto it = std::find_if (first, last, [&] (auto* v) { return unprotected (v) && ! v->isKeyDown(); }); it != last)
+    if (auto it = std::find_if (first, last, [&] (auto* v) { return unprotected (v) && !v->isKeyDown(); }); it != last)
         return *it;
 
     if (auto it = std::find_if (first, last, unprotected); it != last)

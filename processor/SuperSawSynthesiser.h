@@ -17,6 +17,6 @@ public:
     static constexpr int maxVoices = 32;
 
 protected:
-    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
-                                              int midiNoteNumber) const override;
+    juce::SynthesiserVoice* findVoiceToSteal (
+        juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const override;
 };

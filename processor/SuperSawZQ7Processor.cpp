@@ -2,8 +2,8 @@
 
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
-#include "processor/LfoSettings.h"
 #include "presets/PresetFileReader.h"
+#include "processor/LfoSettings.h"
 
 #include <cmath>
 
@@ -71,16 +71,16 @@ bool sanitiseBuffer (float* left, float* right, int numSamples) noexcept
     return nonFinite;
 }
 
-SuperSawZQ7Processor::SuperSawZQ7Processor ()
-    : juce::AudioProcessor (BusesProperties ().withOutput ("Output", juce::AudioChannelSet::stereo (), true))
-    , valueTreeState (*this, nullptr, "PARAMS", createParameterLayout ())
+SuperSawZQ7Processor::SuperSawZQ7Processor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , valueTreeState (*this, nullptr, "PARAMS", createParameterLayout())
     , presetStore (valueTreeState, "Dunovek", ".q7ss")
     , midiLearnManager (valueTreeState)
 {
     for (int i = 0; i < numVoices; ++i)
         synth.addVoice (new SuperSawVoice (valueTreeState, &lfoView, &diagnostics));
 
-    synth.addSound (new SuperSawSound ());
+    synth.addSound (new SuperSawSound());
     synth.setNoteStealingEnabled (true);
 
     gainParam = valueTreeState.getRawParameterValue ("gain");
@@ -103,9 +103,9 @@ SuperSawZQ7Processor::SuperSawZQ7Processor ()
     presetStore.loadFactoryPreset (0);
 }
 
-SuperSawZQ7Processor::~SuperSawZQ7Processor () = default;
+SuperSawZQ7Processor::~SuperSawZQ7Processor() = default;
 
-const juce::String SuperSawZQ7Processor::getName () const
+const juce::String SuperSawZQ7Processor::getName() const
 {
     return "Kelvo Trance Synth";
 }
@@ -117,7 +117,7 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
     // NaN compares false, so it falls to the floor as well
     const double rate = sampleRate >= 1.0 ? sampleRate : 1.0;
 
-    for (int i = 0; i < synth.getNumVoices (); ++i)
+    for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<SuperSawVoice*> (synth.getVoice (i)))
             voice->prepare (sampleRate);
 
@@ -129,25 +129,25 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
     const int lfoSize = maximumExpectedSamplesPerBlock > minimumLfoBufferSize / 4 ? 4 * maximumExpectedSamplesPerBlock
                                                                                   : minimumLfoBufferSize;
     lfoSamples.assign ((size_t)lfoSize, 0.0f);
-    lfoView = { lfoSamples.data (), 0 };
+    lfoView = { lfoSamples.data(), 0 };
 
     // a rate that is no rate gets no ramp (and no NaN-to-int step count)
     outputGainSmoother.reset (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0, gainRampSeconds);
-    const float g = gainParam->load ();
+    const float g = gainParam->load();
     outputGainSmoother.setCurrentAndTargetValue (g * g);
 
     activeVoiceCount.store (0, std::memory_order_relaxed);
 }
 
-void SuperSawZQ7Processor::releaseResources () { }
+void SuperSawZQ7Processor::releaseResources() { }
 
 void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    buffer.clear ();
+    buffer.clear();
 
-    const int numChannels = buffer.getNumChannels ();
-    const int numSamples = buffer.getNumSamples ();
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
 
     midiLearnManager.handleIncomingMidi (midi);
 
@@ -155,33 +155,33 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     double ppq = 0.0;
     bool isPlaying = false;
 
-    if (auto* playHead = getPlayHead ())
+    if (auto* playHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition ())
+        if (const auto position = playHead->getPosition())
         {
-            if (const auto tempo = position->getBpm ())
+            if (const auto tempo = position->getBpm())
                 bpm = *tempo;
 
             // the playing flag only counts when the host says where it is
-            if (const auto musicalPosition = position->getPpqPosition ())
+            if (const auto musicalPosition = position->getPpqPosition())
             {
                 ppq = *musicalPosition;
-                isPlaying = position->getIsPlaying ();
+                isPlaying = position->getIsPlaying();
             }
         }
     }
 
     const auto lfoSettings = LfoSettings::fromParameters (
-        lfoSyncParam->load (), lfoRateParam->load (), lfoDivisionParam->load (), lfoShapeParam->load ());
-    const int lfoCount = juce::jmin (numSamples, (int)lfoSamples.size ());
-    globalLfo.render (lfoSamples.data (), lfoCount, lfoSettings, ppq, bpm, isPlaying);
-    lfoView = { lfoSamples.data (), lfoCount };
+        lfoSyncParam->load(), lfoRateParam->load(), lfoDivisionParam->load(), lfoShapeParam->load());
+    const int lfoCount = juce::jmin (numSamples, (int)lfoSamples.size());
+    globalLfo.render (lfoSamples.data(), lfoCount, lfoSettings, ppq, bpm, isPlaying);
+    lfoView = { lfoSamples.data(), lfoCount };
 
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
     int active = 0;
-    for (int i = 0; i < synth.getNumVoices (); ++i)
-        if (synth.getVoice (i)->isVoiceActive ())
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (synth.getVoice (i)->isVoiceActive())
             ++active;
     activeVoiceCount.store (active, std::memory_order_relaxed);
 
@@ -195,24 +195,24 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (sanitiseBuffer (left, right, numSamples))
         diagnostics.nonFiniteBlocks.fetch_add (1);
 
-    tranceGate.setParameters (gateOnParam->load (), gatePatternParam->load (), gateRateParam->load (),
-        gateDepthParam->load (), gateSmoothParam->load ());
+    tranceGate.setParameters (gateOnParam->load(), gatePatternParam->load(), gateRateParam->load(),
+        gateDepthParam->load(), gateSmoothParam->load());
     tranceGate.process (left, right, numSamples, bpm, ppq, isPlaying);
 
-    chorus.setParameters (chorusRateParam->load (), chorusDepthParam->load (), chorusMixParam->load ());
+    chorus.setParameters (chorusRateParam->load(), chorusDepthParam->load(), chorusMixParam->load());
     chorus.process (left, right, numSamples);
 
     if (sanitiseBuffer (left, right, numSamples))
     {
-        chorus.reset ();
+        chorus.reset();
         diagnostics.effectResets.fetch_add (1);
     }
 
-    reverb.process (left, right, numSamples, reverbSizeParam->load (), reverbMixParam->load ());
+    reverb.process (left, right, numSamples, reverbSizeParam->load(), reverbMixParam->load());
 
     if (sanitiseBuffer (left, right, numSamples))
     {
-        reverb.reset ();
+        reverb.reset();
         diagnostics.effectResets.fetch_add (1);
     }
 
@@ -221,18 +221,18 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int numChannels = buffer.getNumChannels ();
-    const int numSamples = buffer.getNumSamples ();
-    float* const* channels = buffer.getArrayOfWritePointers ();
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    float* const* channels = buffer.getArrayOfWritePointers();
 
-    const float v = gainParam->load ();
+    const float v = gainParam->load();
     outputGainSmoother.setTargetValue (v * v);
 
-    if (outputGainSmoother.isSmoothing ())
+    if (outputGainSmoother.isSmoothing())
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float gi = outputGainSmoother.getNextValue ();
+            const float gi = outputGainSmoother.getNextValue();
 
             for (int ch = 0; ch < numChannels; ++ch)
                 channels[ch][i] *= gi;
@@ -241,7 +241,7 @@ void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) n
     else
     {
         // settled: every sample gets the same factor the smoother would hand out
-        const float g = outputGainSmoother.getNextValue ();
+        const float g = outputGainSmoother.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::multiply (channels[ch], g, numSamples);
@@ -278,33 +278,33 @@ void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) n
     outputPeak.store (juce::jmax (previousPeak, peak), std::memory_order_relaxed);
 }
 
-double SuperSawZQ7Processor::getTailLengthSeconds () const
+double SuperSawZQ7Processor::getTailLengthSeconds() const
 {
     return 8.0;
 }
-bool SuperSawZQ7Processor::acceptsMidi () const
+bool SuperSawZQ7Processor::acceptsMidi() const
 {
     return true;
 }
-bool SuperSawZQ7Processor::producesMidi () const
+bool SuperSawZQ7Processor::producesMidi() const
 {
     return false;
 }
 
-juce::AudioProcessorEditor* SuperSawZQ7Processor::createEditor ()
+juce::AudioProcessorEditor* SuperSawZQ7Processor::createEditor()
 {
     return nullptr;
 }
-bool SuperSawZQ7Processor::hasEditor () const
+bool SuperSawZQ7Processor::hasEditor() const
 {
     return false;
 }
 
-int SuperSawZQ7Processor::getNumPrograms ()
+int SuperSawZQ7Processor::getNumPrograms()
 {
     return 1;
 }
-int SuperSawZQ7Processor::getCurrentProgram ()
+int SuperSawZQ7Processor::getCurrentProgram()
 {
     return 0;
 }
@@ -319,12 +319,12 @@ void SuperSawZQ7Processor::changeProgramName (int, const juce::String&) { }
 
 void SuperSawZQ7Processor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = valueTreeState.copyState ();
-    copy.setProperty ("presetName", presetStore.getCurrentPresetName (), nullptr);
+    auto copy = valueTreeState.copyState();
+    copy.setProperty ("presetName", presetStore.getCurrentPresetName(), nullptr);
     // the live tree's map is never kept current, so the copy gets the tables' text
-    copy.setProperty ("midiLearnMap", midiLearnManager.getMappingsAsText (), nullptr);
+    copy.setProperty ("midiLearnMap", midiLearnManager.getMappingsAsText(), nullptr);
 
-    if (const auto xml = copy.createXml ())
+    if (const auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -364,25 +364,25 @@ void SuperSawZQ7Processor::setStateInformation (const void* data, int sizeInByte
 
     const auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (!tree.isValid () || !tree.hasType (valueTreeState.state.getType ()))
+    if (!tree.isValid() || !tree.hasType (valueTreeState.state.getType()))
         return;
 
     if (tree.hasProperty ("presetName"))
-        presetStore.setCurrentPresetName (tree.getProperty ("presetName").toString ());
+        presetStore.setCurrentPresetName (tree.getProperty ("presetName").toString());
 
     valueTreeState.replaceState (tree);
 
     if (tree.hasProperty ("midiLearnMap"))
-        midiLearnManager.restoreMappingsFromText (tree.getProperty ("midiLearnMap").toString ());
+        midiLearnManager.restoreMappingsFromText (tree.getProperty ("midiLearnMap").toString());
 }
 
 bool SuperSawZQ7Processor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto& main = layouts.getMainOutputChannelSet ();
-    return main == juce::AudioChannelSet::mono () || main == juce::AudioChannelSet::stereo ();
+    const auto& main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new SuperSawZQ7Processor ();
+    return new SuperSawZQ7Processor();
 }

@@ -43,26 +43,26 @@ public:
     static constexpr int numVoices = 16;
     static constexpr double defaultTempo = 138.0;
 
-    SuperSawZQ7Processor ();
-    ~SuperSawZQ7Processor () override;
+    SuperSawZQ7Processor();
+    ~SuperSawZQ7Processor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout ();
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    const juce::String getName () const override;
+    const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources () override;
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds () const override;
-    bool acceptsMidi () const override;
-    bool producesMidi () const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
 
-    juce::AudioProcessorEditor* createEditor () override;
-    bool hasEditor () const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
 
-    int getNumPrograms () override;
-    int getCurrentProgram () override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;

@@ -22,7 +22,7 @@ constexpr unsigned char patterns[numPatterns][numSteps] = {
 // Ties to even under the default rounding mode; not a number reads as 0.
 int roundChoice (float value) noexcept
 {
-    if (! (value == value))
+    if (!(value == value))
         return 0;
     const float limited = value < -1.0e9f ? -1.0e9f : (value > 1.0e9f ? 1.0e9f : value);
     return static_cast<int> (std::nearbyint (limited));
@@ -31,7 +31,7 @@ int roundChoice (float value) noexcept
 // 0..1; not a number gives 0.
 float unitClamp (float value) noexcept
 {
-    if (! (value > 0.0f))
+    if (!(value > 0.0f))
         return 0.0f;
     return value > 1.0f ? 1.0f : value;
 }
@@ -49,8 +49,8 @@ void TranceGate::prepare (double newSampleRate) noexcept
     beatPosition = 0.0;
 }
 
-void TranceGate::setParameters (float gateOn, float gatePattern, float gateRate, float gateDepth,
-                                float gateSmooth) noexcept
+void TranceGate::setParameters (
+    float gateOn, float gatePattern, float gateRate, float gateDepth, float gateSmooth) noexcept
 {
     enabled = gateOn > 0.5f;
 
@@ -73,7 +73,7 @@ int TranceGate::stepAt (double position) const noexcept
 
     // Beyond the 64-bit range every representable step index is a multiple of 16.
     constexpr double integerRange = 4611686018427387904.0; // 2^62
-    if (! (std::abs (stepIndex) < integerRange))
+    if (!(std::abs (stepIndex) < integerRange))
         return 0;
 
     const std::int64_t step = static_cast<std::int64_t> (stepIndex);
@@ -81,8 +81,8 @@ int TranceGate::stepAt (double position) const noexcept
     return wrapped < 0 ? wrapped + numSteps : wrapped;
 }
 
-void TranceGate::process (float* left, float* right, int numSamples, double bpm, double ppqPosition,
-                          bool isPlaying) noexcept
+void TranceGate::process (
+    float* left, float* right, int numSamples, double bpm, double ppqPosition, bool isPlaying) noexcept
 {
     if (left == nullptr || numSamples < 0)
         numSamples = 0;
@@ -92,10 +92,10 @@ void TranceGate::process (float* left, float* right, int numSamples, double bpm,
 
     // A host position that is not a number is ignored like a stopped host.
     double pos = (isPlaying && std::isfinite (ppqPosition)) ? ppqPosition : beatPosition;
-    if (! std::isfinite (pos))
+    if (!std::isfinite (pos))
         pos = 0.0;
 
-    if (! enabled && gain > 0.9999f)
+    if (!enabled && gain > 0.9999f)
     {
         gain = 1.0f;
         beatPosition = pos + static_cast<double> (numSamples) * increment;

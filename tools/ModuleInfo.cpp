@@ -27,7 +27,7 @@ bool printFactory (const juce::File& bundle)
 {
     Vst3Module module;
     std::string error;
-    if (! module.open (bundle.getFullPathName().toStdString(), error))
+    if (!module.open (bundle.getFullPathName().toStdString(), error))
     {
         std::cerr << error << "\n";
         return false;
@@ -134,7 +134,7 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI juceLibrary;
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    if (! printFactory (bundle))
+    if (!printFactory (bundle))
         return 1;
     return printHostView (bundle) ? 0 : 1;
 }

@@ -826,8 +826,8 @@ TEST (SuperSawCoreOutput, LowpassTakesEffectOnlyAfterPrepare)
 TEST (SuperSawCoreOutput, EveryModelStaysFiniteAndBoundedOverRandomSettings)
 {
     juce::Random settings (2024);
-    std::unique_ptr<SuperSawCore> models[] = { std::make_unique<Jp>(), std::make_unique<Classic>(),
-        std::make_unique<Nord>(), std::make_unique<Hyper>() };
+    std::unique_ptr<SuperSawCore> models[]
+        = { std::make_unique<Jp>(), std::make_unique<Classic>(), std::make_unique<Nord>(), std::make_unique<Hyper>() };
 
     for (auto& osc : models)
     {

@@ -24,22 +24,22 @@ double measuredPeak (VoiceRig& rig, double lo, double hi)
 {
     rig.render (rig.seconds (0.2)); // envelopes and glides settle
     const auto b = rig.render (rig.seconds (1.0));
-    return measure::peakFrequency (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, lo, hi);
+    return measure::peakFrequency (b.getReadPointer (0), b.getNumSamples(), rig.sampleRate, lo, hi);
 }
 
 bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    if (a.getNumChannels () != b.getNumChannels () || a.getNumSamples () != b.getNumSamples ())
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
         return false;
-    for (int c = 0; c < a.getNumChannels (); ++c)
-        for (int i = 0; i < a.getNumSamples (); ++i)
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
             if (a.getSample (c, i) != b.getSample (c, i))
                 return false;
     return true;
 }
 
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN ();
-constexpr float infinity = std::numeric_limits<float>::infinity ();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 } // namespace
 
 TEST (SuperSawSoundTest, AppliesToEveryNoteAndChannel)
@@ -61,9 +61,9 @@ TEST (SuperSawVoiceTest, PlaysOnlyItsOwnSound)
     VoiceRig rig;
     SuperSawSound own;
     OtherSound other;
-    EXPECT_TRUE (rig.voice ().canPlaySound (&own));
-    EXPECT_FALSE (rig.voice ().canPlaySound (&other));
-    EXPECT_FALSE (rig.voice ().canPlaySound (nullptr));
+    EXPECT_TRUE (rig.voice().canPlaySound (&own));
+    EXPECT_FALSE (rig.voice().canPlaySound (&other));
+    EXPECT_FALSE (rig.voice().canPlaySound (nullptr));
 }
 
 struct PitchCase
@@ -80,9 +80,9 @@ TEST_P (VoicePitchTest, SawSitsOnTheBentNoteFrequency)
 {
     VoiceRig rig;
     plainTone (rig);
-    rig.wheel (GetParam ().wheel);
+    rig.wheel (GetParam().wheel);
     rig.noteOn (69);
-    const double expected = 440.0 * std::pow (2.0, GetParam ().semitones / 12.0);
+    const double expected = 440.0 * std::pow (2.0, GetParam().semitones / 12.0);
     EXPECT_NEAR (measuredPeak (rig, 0.85 * expected, 1.15 * expected), expected, 0.05);
 }
 
@@ -91,11 +91,11 @@ TEST_P (VoicePitchTest, SubSitsAnOctaveBelow)
     VoiceRig rig;
     plainTone (rig);
     rig.set ("subLevel", 1.0f);
-    rig.wheel (GetParam ().wheel);
+    rig.wheel (GetParam().wheel);
     rig.noteOn (69);
-    const double expected = 220.0 * std::pow (2.0, GetParam ().semitones / 12.0);
+    const double expected = 220.0 * std::pow (2.0, GetParam().semitones / 12.0);
     EXPECT_NEAR (measuredPeak (rig, 0.8 * expected, 1.2 * expected), expected, 0.05);
-    EXPECT_NEAR (rig.voice ().getSubFrequency (), expected, 0.01);
+    EXPECT_NEAR (rig.voice().getSubFrequency(), expected, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P (Wheel, VoicePitchTest,
@@ -119,14 +119,14 @@ TEST (SuperSawVoiceTest, LfoPitchSwingsTwoSemitonesAtFullDepth)
     plainTone (rig);
     rig.set ("lfoPitch", 1.0f);
     const std::vector<float> up (static_cast<size_t> (rig.seconds (1.2)), 1.0f);
-    rig.lfoView = { up.data (), static_cast<int> (up.size ()) };
+    rig.lfoView = { up.data(), static_cast<int> (up.size()) };
     rig.noteOn (69);
     // the LFO buffer covers one render call, as the processor publishes it per block
     rig.render (rig.seconds (0.2), 2, rig.seconds (0.2));
     const auto b = rig.render (rig.seconds (1.0), 2, rig.seconds (1.0));
     const double expected = 440.0 * std::pow (2.0, 2.0 / 12.0);
-    EXPECT_NEAR (measure::peakFrequency (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, 450.0, 540.0),
-        expected, 0.05);
+    EXPECT_NEAR (
+        measure::peakFrequency (b.getReadPointer (0), b.getNumSamples(), rig.sampleRate, 450.0, 540.0), expected, 0.05);
 }
 
 struct NoteCase
@@ -142,16 +142,16 @@ class ExtremeNoteTest : public ::testing::TestWithParam<NoteCase>
 TEST_P (ExtremeNoteTest, RendersFiniteAudioWithTheSubClamped)
 {
     VoiceRig rig;
-    rig.wheel (GetParam ().wheel);
-    rig.noteOn (GetParam ().note);
+    rig.wheel (GetParam().wheel);
+    rig.noteOn (GetParam().note);
     const auto b = rig.render (rig.seconds (0.2));
     EXPECT_TRUE (measure::allFinite (b));
-    EXPECT_GT (measure::rms (b.getReadPointer (0), b.getNumSamples ()), 0.0);
+    EXPECT_GT (measure::rms (b.getReadPointer (0), b.getNumSamples()), 0.0);
 
-    const double bend = std::pow (2.0, ((GetParam ().wheel - 8192) * 2.0 / 8192.0) / 12.0);
-    const double note = 440.0 * std::pow (2.0, (GetParam ().note - 69) / 12.0);
-    EXPECT_NEAR (rig.voice ().getNoteFrequency (), note, note * 1.0e-6);
-    EXPECT_NEAR (rig.voice ().getSubFrequency (), std::clamp (bend * note * 0.5, 10.0, 20000.0), 0.01);
+    const double bend = std::pow (2.0, ((GetParam().wheel - 8192) * 2.0 / 8192.0) / 12.0);
+    const double note = 440.0 * std::pow (2.0, (GetParam().note - 69) / 12.0);
+    EXPECT_NEAR (rig.voice().getNoteFrequency(), note, note * 1.0e-6);
+    EXPECT_NEAR (rig.voice().getSubFrequency(), std::clamp (bend * note * 0.5, 10.0, 20000.0), 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P (Range, ExtremeNoteTest,
@@ -176,14 +176,14 @@ TEST_P (FilterSlopeTest, HarmonicsFallAtTheSlopeAboveCutoff)
     VoiceRig rig;
     plainTone (rig);
     rig.set ("cutoff", 500.0f);
-    rig.set ("filterSlope", GetParam ().filterSlope);
+    rig.set ("filterSlope", GetParam().filterSlope);
     rig.noteOn (45);
     rig.render (rig.seconds (0.2));
     const auto b = rig.render (rig.seconds (1.0));
-    const auto w = measure::windowed (b.getReadPointer (0), b.getNumSamples ());
+    const auto w = measure::windowed (b.getReadPointer (0), b.getNumSamples());
     const double h18 = 18.0 * measure::magnitudeAt (w, rig.sampleRate, 18.0 * 110.0);
     const double h36 = 36.0 * measure::magnitudeAt (w, rig.sampleRate, 36.0 * 110.0);
-    EXPECT_NEAR (20.0 * std::log10 (h36 / h18), GetParam ().dbPerOctave, 1.0);
+    EXPECT_NEAR (20.0 * std::log10 (h36 / h18), GetParam().dbPerOctave, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Slopes, FilterSlopeTest,
@@ -216,7 +216,7 @@ TEST (SuperSawVoiceTest, VelocityScalesTheOutput)
     const auto b = soft.render (soft.seconds (0.1));
     ASSERT_GT (measure::peak (a), 0.01f);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples (); ++i)
+        for (int i = 0; i < a.getNumSamples(); ++i)
             ASSERT_EQ (b.getSample (c, i), 0.5f * a.getSample (c, i)) << "sample " << i;
 }
 
@@ -230,10 +230,10 @@ TEST (SuperSawVoiceTest, OneChannelBufferGetsTheMeanOfLeftAndRight)
     }
     const auto s = stereo.render (stereo.seconds (0.1), 2);
     const auto m = mono.render (mono.seconds (0.1), 1);
-    ASSERT_EQ (m.getNumChannels (), 1);
+    ASSERT_EQ (m.getNumChannels(), 1);
 
     double sideDifference = 0.0;
-    for (int i = 0; i < s.getNumSamples (); ++i)
+    for (int i = 0; i < s.getNumSamples(); ++i)
     {
         const float mean = 0.5f * (s.getSample (0, i) + s.getSample (1, i));
         ASSERT_NEAR (m.getSample (0, i), mean, 1.0e-6f * (1.0f + std::abs (mean))) << "sample " << i;
@@ -258,7 +258,7 @@ class ModelSwitchTest : public ::testing::TestWithParam<SwitchCase>
 
 TEST_P (ModelSwitchTest, SwitchesHardEarlyAndCrossFadesLater)
 {
-    const auto c = GetParam ();
+    const auto c = GetParam();
     VoiceRig switching (c.sampleRate), staying (c.sampleRate);
     for (auto* rig : { &switching, &staying })
     {
@@ -266,28 +266,28 @@ TEST_P (ModelSwitchTest, SwitchesHardEarlyAndCrossFadesLater)
         rig->render (c.samplesBeforeSwitch);
     }
     const int length = static_cast<int> (c.sampleRate * 0.012);
-    EXPECT_EQ (switching.voice ().getCrossfadeLength (), length);
+    EXPECT_EQ (switching.voice().getCrossfadeLength(), length);
 
     switching.set ("oscModel", 2.0f);
     const auto a = switching.render (1);
     const auto b = staying.render (1);
-    EXPECT_EQ (switching.voice ().getCurrentModel (), 2);
+    EXPECT_EQ (switching.voice().getCurrentModel(), 2);
 
     if (c.fades)
     {
         // the fade starts from the old model alone
-        EXPECT_EQ (switching.voice ().getPreviousModel (), 0);
-        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), length - 1);
+        EXPECT_EQ (switching.voice().getPreviousModel(), 0);
+        EXPECT_EQ (switching.voice().getCrossfadeRemaining(), length - 1);
         EXPECT_EQ (a.getSample (0, 0), b.getSample (0, 0));
         EXPECT_EQ (a.getSample (1, 0), b.getSample (1, 0));
         switching.render (length - 2);
-        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 1);
+        EXPECT_EQ (switching.voice().getCrossfadeRemaining(), 1);
         switching.render (1);
-        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 0);
+        EXPECT_EQ (switching.voice().getCrossfadeRemaining(), 0);
     }
     else
     {
-        EXPECT_EQ (switching.voice ().getCrossfadeRemaining (), 0);
+        EXPECT_EQ (switching.voice().getCrossfadeRemaining(), 0);
         EXPECT_NE (a.getSample (0, 0), b.getSample (0, 0));
     }
 }
@@ -307,9 +307,9 @@ TEST (SuperSawVoiceTest, ChangeDuringACrossFadeRestartsItFromTheModelFadingIn)
     rig.render (100);
     rig.set ("oscModel", 3.0f);
     rig.render (1);
-    EXPECT_EQ (rig.voice ().getPreviousModel (), 1);
-    EXPECT_EQ (rig.voice ().getCurrentModel (), 3);
-    EXPECT_EQ (rig.voice ().getCrossfadeRemaining (), rig.voice ().getCrossfadeLength () - 1);
+    EXPECT_EQ (rig.voice().getPreviousModel(), 1);
+    EXPECT_EQ (rig.voice().getCurrentModel(), 3);
+    EXPECT_EQ (rig.voice().getCrossfadeRemaining(), rig.voice().getCrossfadeLength() - 1);
 }
 
 TEST (SuperSawVoiceTest, ModelChoiceIsRoundedAndClamped)
@@ -329,7 +329,7 @@ TEST (SuperSawVoiceTest, ModelChoiceIsRoundedAndClamped)
         rig.render (64);
         rig.set ("oscModel", c.value);
         rig.render (64);
-        EXPECT_EQ (rig.voice ().getCurrentModel (), c.model);
+        EXPECT_EQ (rig.voice().getCurrentModel(), c.model);
     }
 }
 
@@ -348,33 +348,33 @@ class RunawayGuardTest : public ::testing::TestWithParam<RunawayCase>
 
 TEST_P (RunawayGuardTest, ResetsTheOscillatorsCountsOnceAndTheNoteGoesOn)
 {
-    const auto c = GetParam ();
+    const auto c = GetParam();
     VoiceRig forced, untouched;
     for (auto* rig : { &forced, &untouched })
     {
         rig->noteOn (60);
         rig->render (c.samplesBeforeForcing);
     }
-    forced.voice ().forceFilterStateForTest (c.filterState);
+    forced.voice().forceFilterStateForTest (c.filterState);
 
     const int toCheck = (8 - c.samplesBeforeForcing % 8) % 8;
     if (toCheck > 0)
     {
         forced.render (toCheck);
         untouched.render (toCheck);
-        EXPECT_EQ (forced.counters.voiceResets.load (), 0) << "tripped before the next check";
+        EXPECT_EQ (forced.counters.voiceResets.load(), 0) << "tripped before the next check";
     }
     const auto atCheck = forced.render (1);
     untouched.render (1);
-    EXPECT_EQ (forced.counters.voiceResets.load (), c.trips ? 1 : 0);
+    EXPECT_EQ (forced.counters.voiceResets.load(), c.trips ? 1 : 0);
 
     const int tail = forced.seconds (0.1);
     const auto after = forced.render (tail);
     const auto reference = untouched.render (tail);
-    EXPECT_EQ (forced.counters.voiceResets.load (), c.trips ? 1 : 0) << "counted more than once";
-    EXPECT_EQ (untouched.counters.voiceResets.load (), 0);
+    EXPECT_EQ (forced.counters.voiceResets.load(), c.trips ? 1 : 0) << "counted more than once";
+    EXPECT_EQ (untouched.counters.voiceResets.load(), 0);
     EXPECT_TRUE (measure::allFinite (after));
-    EXPECT_TRUE (forced.voice ().isVoiceActive ());
+    EXPECT_TRUE (forced.voice().isVoiceActive());
 
     if (c.trips)
     {
@@ -399,7 +399,7 @@ TEST (SuperSawVoiceTest, RunawayWithoutCountersStillResets)
     VoiceRig rig (48000.0, 1234, 1, false);
     rig.noteOn (60);
     rig.render (800);
-    rig.voice ().forceFilterStateForTest (notANumber);
+    rig.voice().forceFilterStateForTest (notANumber);
     const auto b = rig.render (1);
     EXPECT_EQ (b.getSample (0, 0), 0.0f);
     EXPECT_TRUE (measure::allFinite (rig.render (480)));
@@ -413,9 +413,9 @@ int samplesUntilCleared (VoiceRig& rig, int cap)
 {
     int n = 0;
     juce::AudioBuffer<float> one (2, 1);
-    while (rig.voice ().isVoiceActive () && n < cap)
+    while (rig.voice().isVoiceActive() && n < cap)
     {
-        rig.voice ().renderNextBlock (one, 0, 1);
+        rig.voice().renderNextBlock (one, 0, 1);
         ++n;
     }
     return n;
@@ -429,9 +429,9 @@ TEST (SuperSawVoiceTest, StopWithoutTailOffFadesOutInFiveMilliseconds)
     rig.noteOn (60);
     rig.render (4800);
     rig.noteOff (60, false);
-    EXPECT_TRUE (rig.voice ().isVoiceActive ()); // not cut: it fades
+    EXPECT_TRUE (rig.voice().isVoiceActive()); // not cut: it fades
     EXPECT_NEAR (samplesUntilCleared (rig, 100000), 240, 1);
-    EXPECT_FALSE (rig.voice ().isVoiceActive ());
+    EXPECT_FALSE (rig.voice().isVoiceActive());
 }
 
 TEST (SuperSawVoiceTest, StopWithTailOffUsesTheReleaseTime)
@@ -451,24 +451,24 @@ TEST (SuperSawVoiceTest, StolenVoiceAttacksFromWhereItWasAndKeepsPlaying)
     rig.set ("sustain", 0.5f);
     rig.noteOn (60);
     rig.render (rig.seconds (0.2));
-    ASSERT_EQ (rig.voice ().getAmpEnvelope ().getState (), VoiceEnvelope::Sustain);
-    const float before = rig.voice ().getAmpEnvelope ().getLevel ();
+    ASSERT_EQ (rig.voice().getAmpEnvelope().getState(), VoiceEnvelope::Sustain);
+    const float before = rig.voice().getAmpEnvelope().getLevel();
 
     rig.noteOn (64); // one voice only: the synthesiser steals it
-    EXPECT_EQ (rig.voice ().getCurrentlyPlayingNote (), 64);
-    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getState (), VoiceEnvelope::Attack);
-    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getLevel (), before);
+    EXPECT_EQ (rig.voice().getCurrentlyPlayingNote(), 64);
+    EXPECT_EQ (rig.voice().getAmpEnvelope().getState(), VoiceEnvelope::Attack);
+    EXPECT_EQ (rig.voice().getAmpEnvelope().getLevel(), before);
 
     rig.render (1);
-    const float first = rig.voice ().getAmpEnvelope ().getLevel ();
+    const float first = rig.voice().getAmpEnvelope().getLevel();
     EXPECT_GT (first, before);
     EXPECT_LT (first - before, 0.05f);
 
     // the 5 ms release armed by the steal is disarmed: 20 ms later it still sounds
     const auto b = rig.render (rig.seconds (0.02));
-    EXPECT_TRUE (rig.voice ().isVoiceActive ());
-    EXPECT_GT (rig.voice ().getAmpEnvelope ().getLevel (), before);
-    EXPECT_GT (measure::rms (b.getReadPointer (0) + b.getNumSamples () - 240, 240), 0.01);
+    EXPECT_TRUE (rig.voice().isVoiceActive());
+    EXPECT_GT (rig.voice().getAmpEnvelope().getLevel(), before);
+    EXPECT_GT (measure::rms (b.getReadPointer (0) + b.getNumSamples() - 240, 240), 0.01);
 }
 
 TEST (SuperSawVoiceTest, ZeroSampleRenderChangesNothing)
@@ -476,13 +476,13 @@ TEST (SuperSawVoiceTest, ZeroSampleRenderChangesNothing)
     VoiceRig rig;
     rig.noteOn (60);
     rig.render (100);
-    const float level = rig.voice ().getAmpEnvelope ().getLevel ();
+    const float level = rig.voice().getAmpEnvelope().getLevel();
     juce::AudioBuffer<float> b (2, 16);
-    b.clear ();
-    rig.voice ().renderNextBlock (b, 0, 0);
-    rig.voice ().renderNextBlock (b, 8, 0);
-    EXPECT_TRUE (rig.voice ().isVoiceActive ());
-    EXPECT_EQ (rig.voice ().getAmpEnvelope ().getLevel (), level);
+    b.clear();
+    rig.voice().renderNextBlock (b, 0, 0);
+    rig.voice().renderNextBlock (b, 8, 0);
+    EXPECT_TRUE (rig.voice().isVoiceActive());
+    EXPECT_EQ (rig.voice().getAmpEnvelope().getLevel(), level);
     EXPECT_EQ (measure::peak (b), 0.0f);
 }
 
@@ -495,8 +495,8 @@ TEST (SuperSawVoiceTest, VoiceIsClearedAtTheEndOfTheRenderInWhichItsReleaseEnds)
     rig.noteOff (60, true);
     // the release ends on the first sample of this block; the note is cleared at its end
     juce::AudioBuffer<float> b (2, 1);
-    rig.voice ().renderNextBlock (b, 0, 1);
-    EXPECT_FALSE (rig.voice ().isVoiceActive ());
+    rig.voice().renderNextBlock (b, 0, 1);
+    EXPECT_FALSE (rig.voice().isVoiceActive());
 }
 
 TEST (SuperSawVoiceTest, RangesOutsideTheBufferWriteNothing)
@@ -504,18 +504,18 @@ TEST (SuperSawVoiceTest, RangesOutsideTheBufferWriteNothing)
     VoiceRig rig;
     rig.noteOn (60);
     juce::AudioBuffer<float> b (2, 64);
-    b.clear ();
-    rig.voice ().renderNextBlock (b, 64, 32);
-    rig.voice ().renderNextBlock (b, -5, 32);
+    b.clear();
+    rig.voice().renderNextBlock (b, 64, 32);
+    rig.voice().renderNextBlock (b, -5, 32);
     EXPECT_EQ (measure::peak (b), 0.0f);
-    rig.voice ().renderNextBlock (b, 48, 32); // only the 16 samples that fit
+    rig.voice().renderNextBlock (b, 48, 32); // only the 16 samples that fit
     EXPECT_GT (measure::peak (b), 0.0f);
     for (int i = 0; i < 48; ++i)
         EXPECT_EQ (b.getSample (0, i), 0.0f);
 
     juce::AudioBuffer<float> none (0, 64);
-    rig.voice ().renderNextBlock (none, 0, 64);
-    EXPECT_TRUE (rig.voice ().isVoiceActive ());
+    rig.voice().renderNextBlock (none, 0, 64);
+    EXPECT_TRUE (rig.voice().isVoiceActive());
 }
 
 // --- LFO ---------------------------------------------------------------------
@@ -524,9 +524,9 @@ TEST (SuperSawVoiceTest, LfoAmpAtFullDepthSilencesOnPlusOneAndPassesOnMinusOne)
 {
     const std::vector<float> plus (4800, 1.0f), minus (4800, -1.0f);
     VoiceRig silenced, passed, reference;
-    silenced.lfoView = { plus.data (), 4800 };
-    passed.lfoView = { minus.data (), 4800 };
-    reference.lfoView = { minus.data (), 4800 };
+    silenced.lfoView = { plus.data(), 4800 };
+    passed.lfoView = { minus.data(), 4800 };
+    reference.lfoView = { minus.data(), 4800 };
     silenced.set ("lfoAmp", 1.0f);
     passed.set ("lfoAmp", 1.0f);
     for (auto* rig : { &silenced, &passed, &reference })
@@ -543,9 +543,9 @@ TEST (SuperSawVoiceTest, LfoReadsZeroBeyondItsFilledLength)
     const std::vector<float> plus (4800, 1.0f);
     const std::vector<float> zeros (4800, 0.0f);
     VoiceRig shortView, nullView, zeroView;
-    shortView.lfoView = { plus.data (), 100 };
+    shortView.lfoView = { plus.data(), 100 };
     nullView.lfoView = { nullptr, 4800 };
-    zeroView.lfoView = { zeros.data (), 4800 };
+    zeroView.lfoView = { zeros.data(), 4800 };
     for (auto* rig : { &shortView, &nullView, &zeroView })
     {
         rig->set ("lfoAmp", 1.0f);
@@ -571,15 +571,15 @@ class BelowThresholdTest : public ::testing::TestWithParam<ThresholdCase>
 TEST_P (BelowThresholdTest, LeavesTheSoundBitIdenticalToOff)
 {
     std::vector<float> lfo (9600);
-    for (size_t i = 0; i < lfo.size (); ++i)
+    for (size_t i = 0; i < lfo.size(); ++i)
         lfo[i] = std::sin (0.01f * static_cast<float> (i));
     VoiceRig set, off;
     for (auto* rig : { &set, &off })
     {
-        rig->lfoView = { lfo.data (), 9600 };
-        rig->set (GetParam ().id, 0.0f);
+        rig->lfoView = { lfo.data(), 9600 };
+        rig->set (GetParam().id, 0.0f);
     }
-    set.set (GetParam ().id, GetParam ().value);
+    set.set (GetParam().id, GetParam().value);
     set.noteOn (60);
     off.noteOn (60);
     EXPECT_TRUE (sameAudio (set.render (4800, 2, 4800), off.render (4800, 2, 4800)));
@@ -625,20 +625,20 @@ TEST_P (BadParameterTest, NonFiniteValuesActAsZero)
         VoiceRig poisoned, zero;
         for (auto* rig : { &poisoned, &zero })
         {
-            rig->lfoView = { lfo.data (), 9600 };
+            rig->lfoView = { lfo.data(), 9600 };
             rig->set ("noiseLevel", 0.3f);
             rig->set ("lfoPitch", 0.5f);
             rig->set ("lfoFilter", 0.5f);
             rig->set ("drive", 0.5f);
         }
-        poisoned.set (GetParam (), bad);
-        zero.set (GetParam (), 0.0f);
+        poisoned.set (GetParam(), bad);
+        zero.set (GetParam(), 0.0f);
         poisoned.noteOn (60);
         zero.noteOn (60);
         const auto a = poisoned.render (9600, 2, 9600);
         EXPECT_TRUE (measure::allFinite (a));
         EXPECT_TRUE (sameAudio (a, zero.render (9600, 2, 9600)));
-        EXPECT_EQ (poisoned.counters.voiceResets.load (), 0);
+        EXPECT_EQ (poisoned.counters.voiceResets.load(), 0);
     }
 }
 
@@ -649,9 +649,9 @@ TEST_P (BadParameterTest, OutOfRangeValuesGiveFiniteBoundedAudio)
     {
         SCOPED_TRACE (bad);
         VoiceRig rig;
-        rig.lfoView = { lfo.data (), 9600 };
+        rig.lfoView = { lfo.data(), 9600 };
         rig.set ("noiseLevel", 0.3f);
-        rig.set (GetParam (), bad);
+        rig.set (GetParam(), bad);
         rig.noteOn (60);
         const auto a = rig.render (9600, 2, 9600);
         EXPECT_TRUE (measure::allFinite (a));
@@ -665,12 +665,12 @@ INSTANTIATE_TEST_SUITE_P (AllVoiceParameters, BadParameterTest, ::testing::Value
 
 TEST (SuperSawVoiceTest, UnusableSampleRatesAreTakenAsOne)
 {
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN () })
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN() })
     {
         SCOPED_TRACE (rate);
         VoiceRig rig (rate);
-        EXPECT_EQ (rig.voice ().getCrossfadeLength (), 1);
-        EXPECT_EQ (rig.voice ().getAmpEnvelope ().getSampleRate (), 1.0);
+        EXPECT_EQ (rig.voice().getCrossfadeLength(), 1);
+        EXPECT_EQ (rig.voice().getAmpEnvelope().getSampleRate(), 1.0);
         rig.noteOn (60);
         const auto b = rig.render (200);
         EXPECT_TRUE (measure::allFinite (b));
@@ -691,7 +691,7 @@ juce::AudioBuffer<float> renderNote (int note, std::initializer_list<Setting> se
 {
     const std::vector<float> lfo (4800, lfoValue);
     VoiceRig rig;
-    rig.lfoView = { lfo.data (), 4800 };
+    rig.lfoView = { lfo.data(), 4800 };
     rig.set ("keytrack", 0.0f);
     rig.set ("envAmount", 0.0f);
     rig.set ("resonance", 0.5f);
@@ -730,7 +730,7 @@ TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
     auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         double sum = 0.0, level = 0.0;
-        for (int i = 0; i < a.getNumSamples (); ++i)
+        for (int i = 0; i < a.getNumSamples(); ++i)
         {
             const double d = a.getSample (0, i) - b.getSample (0, i);
             sum += d * d;
@@ -790,7 +790,7 @@ TEST (SuperSawVoiceTest, ResonanceAboveAQuarterIsCompensatedInLevel)
         rig.noteOn (0);
         rig.render (rig.seconds (0.2));
         const auto b = rig.render (rig.seconds (1.0));
-        return measure::magnitudeAt (b.getReadPointer (0), b.getNumSamples (), rig.sampleRate, 10.0);
+        return measure::magnitudeAt (b.getReadPointer (0), b.getNumSamples(), rig.sampleRate, 10.0);
     };
     const double reference = subLevelAt (0.0f);
     ASSERT_GT (reference, 0.01);

@@ -37,19 +37,19 @@ void* allocateOrThrow (std::size_t size, std::size_t alignment)
 {
     if (auto* p = allocate (size, alignment))
         return p;
-    throw std::bad_alloc ();
+    throw std::bad_alloc();
 }
 
 constexpr std::size_t plain = alignof (std::max_align_t);
 
 struct Armed
 {
-    Armed ()
+    Armed()
     {
         heapCalls = 0;
         armed = true;
     }
-    ~Armed () { armed = false; }
+    ~Armed() { armed = false; }
 };
 } // namespace
 
@@ -134,7 +134,7 @@ TEST (VoiceAllocationTest, CountingIsLiveWhenArmed)
         int* volatile p = new int (3);
         delete p;
     }
-    EXPECT_EQ (heapCalls.load (), 2);
+    EXPECT_EQ (heapCalls.load(), 2);
 }
 
 TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
@@ -151,7 +151,7 @@ TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
     std::vector<float> lfo (blockSize);
     for (int i = 0; i < blockSize; ++i)
         lfo[static_cast<size_t> (i)] = std::sin (0.05f * static_cast<float> (i));
-    rig.lfoView = { lfo.data (), blockSize };
+    rig.lfoView = { lfo.data(), blockSize };
 
     // Every block carries events: more notes than voices (stealing), note
     // offs with and without tail-off, the pitch wheel and the sustain pedal.
@@ -184,20 +184,20 @@ TEST (VoiceAllocationTest, SixteenVoicesRenderWithoutTouchingTheHeap)
             rig.voices[3]->forceFilterStateForTest (1.0e6f);
 
         auto& buffer = b % 5 == 4 ? mono : stereo;
-        buffer.clear ();
+        buffer.clear();
         {
             Armed scope;
             rig.synth.renderNextBlock (buffer, blocks[static_cast<size_t> (b)], 0, blockSize);
-            calls = heapCalls.load ();
+            calls = heapCalls.load();
         }
         ASSERT_EQ (calls, 0) << "block " << b;
 
         int active = 0;
         for (auto* v : rig.voices)
-            active += v->isVoiceActive () ? 1 : 0;
+            active += v->isVoiceActive() ? 1 : 0;
         mostActive = std::max (mostActive, active);
     }
     EXPECT_EQ (mostActive, 16); // the voices really played, all of them at once
-    EXPECT_GE (rig.counters.voiceResets.load (), 1);
+    EXPECT_GE (rig.counters.voiceResets.load(), 1);
     EXPECT_TRUE (measure::allFinite (stereo));
 }

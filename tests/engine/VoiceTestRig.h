@@ -18,14 +18,14 @@ struct VoiceRig
     explicit VoiceRig (double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
         : sampleRate (rate)
     {
-        juce::Random::getSystemRandom () = juce::Random (seed);
+        juce::Random::getSystemRandom() = juce::Random (seed);
         for (int i = 0; i < numVoices; ++i)
         {
             auto* v = new SuperSawVoice (host.state, &lfoView, withCounters ? &counters : nullptr);
             voices.push_back (v);
             synth.addVoice (v);
         }
-        synth.addSound (new SuperSawSound ());
+        synth.addSound (new SuperSawSound());
         synth.setNoteStealingEnabled (true);
         synth.setCurrentPlaybackSampleRate (rate);
         for (auto* v : voices)
@@ -37,7 +37,7 @@ struct VoiceRig
         set ("sustain", 1.0f);
     }
 
-    SuperSawVoice& voice () { return *voices.front (); }
+    SuperSawVoice& voice() { return *voices.front(); }
 
     void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
 
@@ -56,7 +56,7 @@ struct VoiceRig
     juce::AudioBuffer<float> render (int n, int channels = 2, int blockSize = 256)
     {
         juce::AudioBuffer<float> buffer (channels, std::max (n, 1));
-        buffer.clear ();
+        buffer.clear();
         juce::MidiBuffer midi;
         for (int start = 0; start < n; start += blockSize)
             synth.renderNextBlock (buffer, midi, start, std::min (blockSize, n - start));
@@ -146,8 +146,8 @@ inline double rms (const float* x, int n)
 
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
-    for (int c = 0; c < b.getNumChannels (); ++c)
-        for (int i = 0; i < b.getNumSamples (); ++i)
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
             if (!std::isfinite (b.getSample (c, i)))
                 return false;
     return true;
@@ -156,8 +156,8 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 inline float peak (const juce::AudioBuffer<float>& b)
 {
     float p = 0.0f;
-    for (int c = 0; c < b.getNumChannels (); ++c)
-        for (int i = 0; i < b.getNumSamples (); ++i)
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
             p = std::max (p, std::abs (b.getSample (c, i)));
     return p;
 }

@@ -145,8 +145,7 @@ TEST_F (HostedPluginView, ParametersInHostOrderWithNamesDefaultsAndTexts)
                 break;
             case Kind::choice:
                 EXPECT_EQ (p->getNumSteps(), static_cast<int> (e.choices.size()));
-                EXPECT_NEAR (
-                    p->getDefaultValue(), e.defaultValue / static_cast<float> (e.choices.size() - 1), 1.0e-6f);
+                EXPECT_NEAR (p->getDefaultValue(), e.defaultValue / static_cast<float> (e.choices.size() - 1), 1.0e-6f);
                 for (size_t k = 0; k < e.choices.size(); ++k)
                     EXPECT_EQ (p->getText (static_cast<float> (k) / static_cast<float> (e.choices.size() - 1), 1024)
                                    .toStdString(),

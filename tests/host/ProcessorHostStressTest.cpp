@@ -14,19 +14,19 @@
 TEST (ProcessorHostStress, AudioStaysFiniteWhileTheHostChangesEverything)
 {
     juce::String error;
-    auto plugin = HostedPlugin::load (builtBundle (), error);
+    auto plugin = HostedPlugin::load (builtBundle(), error);
     ASSERT_NE (plugin, nullptr) << error;
     ASSERT_TRUE (plugin->prepare (48000.0, 256));
 
-    const auto& parameters = plugin->getParameters ();
-    const auto initialChunk = plugin->getState ();
+    const auto& parameters = plugin->getParameters();
+    const auto initialChunk = plugin->getState();
     auto mappedXml = PluginStateChunk::pluginXmlOf (initialChunk);
     ASSERT_NE (mappedXml, nullptr);
     mappedXml->setAttribute ("midiLearnMap", "1=cutoff;7=gain;74=resonance;11=gateOn;");
     const auto mappedChunk = PluginStateChunk::withPluginXml (initialChunk, *mappedXml);
 
-    plugin->getPlayHead ().setTempo (140.0);
-    plugin->getPlayHead ().setPlaying (true);
+    plugin->getPlayHead().setTempo (140.0);
+    plugin->getPlayHead().setPlaying (true);
 
     constexpr int numBlocks = 2500;
     std::atomic<bool> audioDone { false };
@@ -43,7 +43,7 @@ TEST (ProcessorHostStress, AudioStaysFiniteWhileTheHostChangesEverything)
                 juce::MidiBuffer midi;
                 midi.addEvent (
                     juce::MidiMessage::noteOn (1, 36 + random.nextInt (48), (juce::uint8)100), random.nextInt (256));
-                if (random.nextBool ())
+                if (random.nextBool())
                     midi.addEvent (juce::MidiMessage::noteOff (1, 36 + random.nextInt (48)), random.nextInt (256));
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextInt (120), random.nextInt (128)),
                     random.nextInt (256));
@@ -51,12 +51,12 @@ TEST (ProcessorHostStress, AudioStaysFiniteWhileTheHostChangesEverything)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), random.nextInt (256));
 
                 buffer.setSize (2, 1 + random.nextInt (256), false, false, true);
-                buffer.clear ();
+                buffer.clear();
                 plugin->processBlock (buffer, midi);
 
                 bool good = true;
-                for (int c = 0; c < buffer.getNumChannels (); ++c)
-                    for (int i = 0; i < buffer.getNumSamples (); ++i)
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
                         good = good && std::isfinite (buffer.getSample (c, i))
                             && std::abs (buffer.getSample (c, i)) <= 1.0f;
                 if (!good)
@@ -69,16 +69,16 @@ TEST (ProcessorHostStress, AudioStaysFiniteWhileTheHostChangesEverything)
     juce::Random random (11);
     int rounds = 0;
 
-    while (!audioDone.load ())
+    while (!audioDone.load())
     {
         ++rounds;
         for (int i = 0; i < 6; ++i)
-            parameters[random.nextInt (parameters.size ())]->setValueNotifyingHost (random.nextFloat ());
+            parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
 
         switch (random.nextInt (4))
         {
             case 0:
-                plugin->setState (plugin->getState ());
+                plugin->setState (plugin->getState());
                 break;
             case 1:
                 plugin->setState (mappedChunk);
@@ -92,13 +92,13 @@ TEST (ProcessorHostStress, AudioStaysFiniteWhileTheHostChangesEverything)
         }
     }
 
-    audio.join ();
-    EXPECT_EQ (badBlocks.load (), 0);
+    audio.join();
+    EXPECT_EQ (badBlocks.load(), 0);
     EXPECT_GT (rounds, 0);
 
     // the instance still answers with a state of its own kind
-    const auto xml = PluginStateChunk::pluginXmlOf (plugin->getState ());
+    const auto xml = PluginStateChunk::pluginXmlOf (plugin->getState());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMS"));
-    EXPECT_GE (xml->getNumChildElements (), 41);
+    EXPECT_GE (xml->getNumChildElements(), 41);
 }

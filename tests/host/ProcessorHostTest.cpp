@@ -28,7 +28,7 @@ float rms (const juce::AudioBuffer<float>& audio, int channel, int start, int le
 float peak (const juce::AudioBuffer<float>& audio, int start, int length)
 {
     float p = 0.0f;
-    for (int c = 0; c < audio.getNumChannels (); ++c)
+    for (int c = 0; c < audio.getNumChannels(); ++c)
         p = juce::jmax (p, audio.getMagnitude (c, start, length));
     return p;
 }
@@ -85,12 +85,12 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 class ProcessorHost : public ::testing::Test
 {
 protected:
-    void SetUp () override { plugin = loadPrepared (); }
+    void SetUp() override { plugin = loadPrepared(); }
 
-    static std::unique_ptr<HostedPlugin> loadPrepared ()
+    static std::unique_ptr<HostedPlugin> loadPrepared()
     {
         juce::String error;
-        auto p = HostedPlugin::load (builtBundle (), error);
+        auto p = HostedPlugin::load (builtBundle(), error);
         EXPECT_NE (p, nullptr) << error;
         if (p != nullptr)
         {
@@ -101,10 +101,10 @@ protected:
 
     void set (const char* id, float normalised) { ASSERT_TRUE (plugin->setParameter (id, normalised)) << id; }
 
-    float valueOf (HostedPlugin& p, const char* id) { return p.findParameter (id)->getValue (); }
+    float valueOf (HostedPlugin& p, const char* id) { return p.findParameter (id)->getValue(); }
 
     // One saw, no modulation and no effects: a plain tone at the note's pitch.
-    void plainTone ()
+    void plainTone()
     {
         set ("voiceCount", 0.0f);
         set ("oscModel", 1.0f / 3.0f);
@@ -126,11 +126,11 @@ protected:
         set ("chorusMix", 0.0f);
         set ("reverbMix", 0.0f);
         set ("gain", 0.8f);
-        settle ();
+        settle();
     }
 
     // Parameter changes reach the plug-in with the next block.
-    void settle ()
+    void settle()
     {
         juce::MidiBuffer none;
         plugin->render (none, blockSize, blockSize);
@@ -157,7 +157,7 @@ protected:
 TEST_F (ProcessorHost, NotesSoundAtTheirPitchAndReleaseToSilence)
 {
     ASSERT_NE (plugin, nullptr);
-    plainTone ();
+    plainTone();
 
     for (int note : { 45, 57, 69, 81 })
     {
@@ -167,7 +167,7 @@ TEST_F (ProcessorHost, NotesSoundAtTheirPitchAndReleaseToSilence)
         const double expected = noteFrequency (note);
         EXPECT_NEAR (dominantFrequency (out, 9600, 24000, expected * 0.7, expected * 1.4), expected, 0.5) << note;
         EXPECT_GT (rms (out, 0, 9600, 24000), 0.05f) << note;
-        EXPECT_LE (peak (out, 0, out.getNumSamples ()), 1.0f) << note;
+        EXPECT_LE (peak (out, 0, out.getNumSamples()), 1.0f) << note;
 
         // the release falls steadily and the voice then falls silent
         const float justAfter = rms (out, 0, offAt, 2400);
@@ -180,7 +180,7 @@ TEST_F (ProcessorHost, NotesSoundAtTheirPitchAndReleaseToSilence)
 TEST_F (ProcessorHost, PitchWheelBendsTwoSemitones)
 {
     ASSERT_NE (plugin, nullptr);
-    plainTone ();
+    plainTone();
 
     struct Case
     {
@@ -210,13 +210,13 @@ TEST_F (ProcessorHost, PitchWheelBendsTwoSemitones)
 TEST_F (ProcessorHost, GateStepsOnTheHostsBeatGrid)
 {
     ASSERT_NE (plugin, nullptr);
-    plainTone ();
+    plainTone();
     set ("gateOn", 1.0f);
     set ("gatePattern", 0.8f); // "Staccato": open on even steps
     set ("gateRate", 0.5f); // sixteenth steps
     set ("gateDepth", 1.0f);
     set ("gateSmooth", 0.0f);
-    settle ();
+    settle();
 
     struct Case
     {
@@ -227,7 +227,7 @@ TEST_F (ProcessorHost, GateStepsOnTheHostsBeatGrid)
 
     for (const auto& c : cases)
     {
-        auto& transport = plugin->getPlayHead ();
+        auto& transport = plugin->getPlayHead();
         transport.setTempo (c.bpm);
         transport.setPpqPosition (c.startBeat);
         transport.setPlaying (true);
@@ -260,12 +260,12 @@ TEST_F (ProcessorHost, GateStepsOnTheHostsBeatGrid)
 TEST_F (ProcessorHost, SyncedLfoFollowsTheHostsPosition)
 {
     ASSERT_NE (plugin, nullptr);
-    plainTone ();
+    plainTone();
     set ("lfoSync", 1.0f);
     set ("lfoDivision", 2.0f / 9.0f); // one cycle per beat
     set ("lfoShape", 0.0f);
     set ("lfoAmp", 1.0f);
-    settle ();
+    settle();
 
     struct Case
     {
@@ -276,7 +276,7 @@ TEST_F (ProcessorHost, SyncedLfoFollowsTheHostsPosition)
 
     for (const auto& c : cases)
     {
-        auto& transport = plugin->getPlayHead ();
+        auto& transport = plugin->getPlayHead();
         transport.setTempo (c.bpm);
         transport.setPpqPosition (c.startBeat);
         transport.setPlaying (true);
@@ -290,7 +290,7 @@ TEST_F (ProcessorHost, SyncedLfoFollowsTheHostsPosition)
         int compared = 0;
 
         for (double beat = std::ceil (c.startBeat) + 1.0;
-             (beat + 1.0 - c.startBeat) * samplesPerBeat < out.getNumSamples (); beat += 1.0)
+             (beat + 1.0 - c.startBeat) * samplesPerBeat < out.getNumSamples(); beat += 1.0)
         {
             const auto at = [&] (double fraction)
             { return (int)((beat + fraction - c.startBeat) * samplesPerBeat) - window / 2; };
@@ -310,7 +310,7 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
     ASSERT_NE (plugin, nullptr);
 
     // a mapping that came with the project: controller 74 on "cutoff"
-    const auto chunk = plugin->getState ();
+    const auto chunk = plugin->getState();
     auto xml = PluginStateChunk::pluginXmlOf (chunk);
     ASSERT_NE (xml, nullptr);
     xml->setAttribute ("midiLearnMap", "74=cutoff;");
@@ -328,12 +328,12 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
         cc.addEvent (juce::MidiMessage::controllerEvent (5, 74, value), 10);
         plugin->render (cc, blockSize, blockSize);
 
-        for (int i = 0; i < 200 && std::abs (cutoff->getValue () - expected) > 1.0e-4f; ++i)
+        for (int i = 0; i < 200 && std::abs (cutoff->getValue() - expected) > 1.0e-4f; ++i)
         {
-            settle ();
+            settle();
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
-        return cutoff->getValue ();
+        return cutoff->getValue();
     };
 
     EXPECT_NEAR (sendAndWait (0, 0.0f), 0.0f, 1.0e-4f);
@@ -341,13 +341,13 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
     EXPECT_NEAR (sendAndWait (64, 64.0f / 127.0f), 64.0f / 127.0f, 1.0e-4f);
 
     // one gesture for the burst, closed once the controller rests
-    for (int i = 0; i < 200 && gestures.ends.load () == 0; ++i)
+    for (int i = 0; i < 200 && gestures.ends.load() == 0; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    EXPECT_GE (gestures.begins.load (), 1);
-    EXPECT_EQ (gestures.ends.load (), gestures.begins.load ());
+    EXPECT_GE (gestures.begins.load(), 1);
+    EXPECT_EQ (gestures.ends.load(), gestures.begins.load());
 
     // the mapping travels with the next save
-    const auto saved = PluginStateChunk::pluginXmlOf (plugin->getState ());
+    const auto saved = PluginStateChunk::pluginXmlOf (plugin->getState());
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getStringAttribute ("midiLearnMap"), "74=cutoff;");
     cutoff->removeListener (&gestures);
@@ -364,42 +364,42 @@ TEST_F (ProcessorHost, SavedStateRestoresIntoAFreshInstance)
     set ("gatePattern", 0.4f);
     set ("lfoShape", 1.0f);
     set ("release", 0.9f);
-    settle ();
+    settle();
 
-    const auto chunk = plugin->getState ();
+    const auto chunk = plugin->getState();
     auto xml = PluginStateChunk::pluginXmlOf (chunk);
     ASSERT_NE (xml, nullptr);
     xml->setAttribute ("presetName", "Host Saved");
     xml->setAttribute ("midiLearnMap", "1=cutoff;74=resonance;");
     plugin->setState (PluginStateChunk::withPluginXml (chunk, *xml));
-    settle ();
-    const auto saved = plugin->getState ();
+    settle();
+    const auto saved = plugin->getState();
 
-    auto fresh = loadPrepared ();
+    auto fresh = loadPrepared();
     ASSERT_NE (fresh, nullptr);
     fresh->setState (saved);
 
-    const auto& before = plugin->getParameters ();
-    const auto& after = fresh->getParameters ();
-    ASSERT_EQ (before.size (), after.size ());
-    for (int i = 0; i < before.size (); ++i)
-        EXPECT_NEAR (after[i]->getValue (), before[i]->getValue (), 1.0e-6f) << before[i]->getName (64);
+    const auto& before = plugin->getParameters();
+    const auto& after = fresh->getParameters();
+    ASSERT_EQ (before.size(), after.size());
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_NEAR (after[i]->getValue(), before[i]->getValue(), 1.0e-6f) << before[i]->getName (64);
 
     EXPECT_NEAR (valueOf (*fresh, "resonance"), 0.8f, 1.0e-6f);
-    const auto restored = PluginStateChunk::pluginXmlOf (fresh->getState ());
+    const auto restored = PluginStateChunk::pluginXmlOf (fresh->getState());
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (restored->getStringAttribute ("presetName"), "Host Saved");
     EXPECT_EQ (restored->getStringAttribute ("midiLearnMap"), "1=cutoff;74=resonance;");
-    EXPECT_EQ (restored->getNumChildElements (), 41);
+    EXPECT_EQ (restored->getNumChildElements(), 41);
 }
 
 TEST_F (ProcessorHost, StateWithUnknownOrMissingParameters)
 {
     ASSERT_NE (plugin, nullptr);
     set ("resonance", 0.9f);
-    settle ();
+    settle();
 
-    const auto chunk = plugin->getState ();
+    const auto chunk = plugin->getState();
     auto current = PluginStateChunk::pluginXmlOf (chunk);
     ASSERT_NE (current, nullptr);
     current->setAttribute ("midiLearnMap", "7=gain;");
@@ -413,24 +413,24 @@ TEST_F (ProcessorHost, StateWithUnknownOrMissingParameters)
     auto* ghost = partial.createNewChildElement ("PARAM");
     ghost->setAttribute ("id", "ghost");
     ghost->setAttribute ("value", 3.0);
-    plugin->setState (PluginStateChunk::withPluginXml (plugin->getState (), partial));
-    settle ();
+    plugin->setState (PluginStateChunk::withPluginXml (plugin->getState(), partial));
+    settle();
 
     const juce::NormalisableRange<float> cutoffRange (20.0f, 12000.0f, 0.0f, 0.25f);
     EXPECT_NEAR (valueOf (*plugin, "cutoff"), cutoffRange.convertTo0to1 (500.0f), 1.0e-5f);
-    for (auto* p : plugin->getParameters ())
+    for (auto* p : plugin->getParameters())
     {
         const auto name = p->getName (64);
         if (name == "Cutoff" || name == "Bypass" || name.startsWith ("MIDI CC"))
             continue;
-        EXPECT_NEAR (p->getValue (), p->getDefaultValue (), 1.0e-6f) << name;
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-6f) << name;
     }
 
-    const auto saved = PluginStateChunk::pluginXmlOf (plugin->getState ());
+    const auto saved = PluginStateChunk::pluginXmlOf (plugin->getState());
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getStringAttribute ("presetName"), "Custom");
     EXPECT_EQ (saved->getStringAttribute ("midiLearnMap"), "7=gain;"); // a state without a map keeps the mappings
-    EXPECT_EQ (saved->getNumChildElements (), 42);
+    EXPECT_EQ (saved->getNumChildElements(), 42);
     EXPECT_NE (saved->getChildByAttribute ("id", "ghost"), nullptr);
     EXPECT_EQ (saved->getChildByAttribute ("id", "ghost")->getStringAttribute ("value"), "3.0");
 }
@@ -439,8 +439,8 @@ TEST_F (ProcessorHost, RejectedPluginBlobLeavesEverythingAsItWas)
 {
     ASSERT_NE (plugin, nullptr);
     set ("drive", 0.6f);
-    settle ();
-    const auto chunk = plugin->getState ();
+    settle();
+    const auto chunk = plugin->getState();
     const auto before = PluginStateChunk::pluginXmlOf (chunk);
     ASSERT_NE (before, nullptr);
 
@@ -451,7 +451,7 @@ TEST_F (ProcessorHost, RejectedPluginBlobLeavesEverythingAsItWas)
         other.setAttribute ("presetName", "Intruder");
         juce::AudioProcessor::copyXmlToBinary (other, valid);
         wrongMagic = valid;
-        static_cast<char*> (wrongMagic.getData ())[0] = 'X';
+        static_cast<char*> (wrongMagic.getData())[0] = 'X';
     }
 
     juce::XmlElement foreignRoot ("SOMETHING");
@@ -459,20 +459,20 @@ TEST_F (ProcessorHost, RejectedPluginBlobLeavesEverythingAsItWas)
 
     plugin->setState (PluginStateChunk::withPluginBlob (chunk, wrongMagic));
     plugin->setState (PluginStateChunk::withPluginXml (chunk, foreignRoot));
-    settle ();
+    settle();
 
-    const auto after = PluginStateChunk::pluginXmlOf (plugin->getState ());
+    const auto after = PluginStateChunk::pluginXmlOf (plugin->getState());
     ASSERT_NE (after, nullptr);
-    EXPECT_TRUE (after->isEquivalentTo (before.get (), false)) << after->toString ();
+    EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << after->toString();
 }
 
 TEST_F (ProcessorHost, MonoOutputPlays)
 {
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->prepare (sampleRate, blockSize, 1));
-    plainTone ();
+    plainTone();
     const auto out = play (heldNote (69, (int)(0.5 * sampleRate)), 1.0);
-    ASSERT_EQ (out.getNumChannels (), 1);
+    ASSERT_EQ (out.getNumChannels(), 1);
     EXPECT_NEAR (dominantFrequency (out, 9600, 12000, 300.0, 600.0), 440.0, 0.8);
-    EXPECT_LE (peak (out, 0, out.getNumSamples ()), 1.0f);
+    EXPECT_LE (peak (out, 0, out.getNumSamples()), 1.0f);
 }

@@ -44,7 +44,7 @@ TEST (FactoryPresets, EveryRecordCoversTheLayoutWithTheGateGroupOnlyWhereListed)
     const auto allIds = layoutIds (host);
     std::set<juce::String> withoutGate;
     std::set_difference (allIds.begin(), allIds.end(), gateGroup.begin(), gateGroup.end(),
-                         std::inserter (withoutGate, withoutGate.begin()));
+        std::inserter (withoutGate, withoutGate.begin()));
 
     const auto& presets = getFactoryPresets();
 
@@ -119,26 +119,26 @@ TEST_P (FactoryPresetEntry, HoldsTheValueOfTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPresets, FactoryPresetEntry,
-                          ::testing::Values (TableEntry { 0, "Q7 Init", "Init", "cutoff", 8000.0f },
-                                             TableEntry { 2, "Q7 Psy Lead", "Lead", "cutoff", 11000.0f },
-                                             TableEntry { 4, "Q7 Full-On Psy Lead", "Lead", "gain", 0.72f },
-                                             TableEntry { 9, "Q7 Classic Pluck", "Pluck", "filterSlope", 0.0f },
-                                             TableEntry { 11, "Q7 Gated Trance Chords", "Pluck", "gatePattern", 2.0f },
-                                             TableEntry { 12, "Q7 Warm Pad", "Pad", "release", 4.0f },
-                                             TableEntry { 13, "Q7 Ethereal Pad", "Pad", "voiceCount", 11.0f },
-                                             TableEntry { 16, "Q7 Offbeat Pump Pad", "Pad", "gateSmooth", 0.45f },
-                                             TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoShape", 1.0f },
-                                             TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoAmp", 0.5f },
-                                             TableEntry { 19, "Q7 Bass", "Bass", "voiceCount", 3.0f },
-                                             TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateOn", 0.0f },
-                                             TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateDepth", 0.0f },
-                                             TableEntry { 21, "Q7 Riser FX", "FX", "lfoSync", 0.0f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "attack", 3.0f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "decay", 4.0f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "sustain", 1.0f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "release", 1.5f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "cutoff", 2000.0f },
-                                             TableEntry { 22, "Q7 Noise Sweep", "FX", "gain", 0.45f }));
+    ::testing::Values (TableEntry { 0, "Q7 Init", "Init", "cutoff", 8000.0f },
+        TableEntry { 2, "Q7 Psy Lead", "Lead", "cutoff", 11000.0f },
+        TableEntry { 4, "Q7 Full-On Psy Lead", "Lead", "gain", 0.72f },
+        TableEntry { 9, "Q7 Classic Pluck", "Pluck", "filterSlope", 0.0f },
+        TableEntry { 11, "Q7 Gated Trance Chords", "Pluck", "gatePattern", 2.0f },
+        TableEntry { 12, "Q7 Warm Pad", "Pad", "release", 4.0f },
+        TableEntry { 13, "Q7 Ethereal Pad", "Pad", "voiceCount", 11.0f },
+        TableEntry { 16, "Q7 Offbeat Pump Pad", "Pad", "gateSmooth", 0.45f },
+        TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoShape", 1.0f },
+        TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoAmp", 0.5f },
+        TableEntry { 19, "Q7 Bass", "Bass", "voiceCount", 3.0f },
+        TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateOn", 0.0f },
+        TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateDepth", 0.0f },
+        TableEntry { 21, "Q7 Riser FX", "FX", "lfoSync", 0.0f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "attack", 3.0f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "decay", 4.0f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "sustain", 1.0f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "release", 1.5f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "cutoff", 2000.0f },
+        TableEntry { 22, "Q7 Noise Sweep", "FX", "gain", 0.45f }));
 
 TEST (FactoryPresets, CategoriesAreDistinctAndSortedIgnoringCase)
 {

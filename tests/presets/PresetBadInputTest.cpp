@@ -24,7 +24,7 @@ juce::MemoryBlock bytesOf (const juce::String& text)
 juce::String preset (const juce::String& rootAttributes, const juce::String& children)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMS" + rootAttributes + ">\r\n" + children
-           + "</PARAMS>\r\n";
+        + "</PARAMS>\r\n";
 }
 
 juce::String param (const juce::String& id, const juce::String& value)
@@ -35,10 +35,10 @@ juce::String param (const juce::String& id, const juce::String& value)
 juce::MemoryBlock randomBytes (int seed, int size)
 {
     juce::Random random (seed);
-    juce::MemoryBlock block ((size_t) size);
+    juce::MemoryBlock block ((size_t)size);
 
     for (int i = 0; i < size; ++i)
-        static_cast<juce::uint8*> (block.getData())[i] = (juce::uint8) random.nextInt (256);
+        static_cast<juce::uint8*> (block.getData())[i] = (juce::uint8)random.nextInt (256);
 
     return block;
 }
@@ -69,157 +69,142 @@ float defaultOf (ParameterHost& host, const char* id)
 
 const BadFileCase badFiles[] = {
     { "Empty", [] { return juce::MemoryBlock(); }, Outcome::unchanged, {} },
-    { "OnlyTheDeclaration",
-      [] { return bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"); },
-      Outcome::unchanged,
-      {} },
+    { "OnlyTheDeclaration", [] { return bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"); },
+        Outcome::unchanged, {} },
     { "TruncatedInsideAChild",
-      [] { return bytesOf (preset ({}, param ("mix", "0.25") + param ("drive", "0.5")).dropLastCharacters (40)); },
-      Outcome::unchanged,
-      {} },
+        [] { return bytesOf (preset ({}, param ("mix", "0.25") + param ("drive", "0.5")).dropLastCharacters (40)); },
+        Outcome::unchanged, {} },
     { "TruncatedInsideAnAttribute", [] { return bytesOf ("<PARAMS presetName=\"Half"); }, Outcome::unchanged, {} },
     { "BinaryGarbage", [] { return randomBytes (7, 4096); }, Outcome::unchanged, {} },
     { "GarbageAfterTheRootTag",
-      []
-      {
-          auto block = bytesOf ("<PARAMS presetName=\"G\">");
-          block.append (randomBytes (11, 4096).getData(), 4096);
-          return block;
-      },
-      Outcome::unchanged,
-      {} },
+        []
+        {
+            auto block = bytesOf ("<PARAMS presetName=\"G\">");
+            block.append (randomBytes (11, 4096).getData(), 4096);
+            return block;
+        },
+        Outcome::unchanged, {} },
     { "NulByteInsideTheText",
-      []
-      {
-          auto block = bytesOf ("<PARAMS presetName=\"A");
-          const auto rest = bytesOf ("B\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>");
-          block.append ("\0", 1);
-          block.append (rest.getData(), rest.getSize());
-          return block;
-      },
-      Outcome::unchanged,
-      {} },
+        []
+        {
+            auto block = bytesOf ("<PARAMS presetName=\"A");
+            const auto rest = bytesOf ("B\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>");
+            block.append ("\0", 1);
+            block.append (rest.getData(), rest.getSize());
+            return block;
+        },
+        Outcome::unchanged, {} },
     { "InvalidUtf8InTheName",
-      []
-      {
-          const char bytes[] = "<PARAMS presetName=\"x\xff\xfe\xc3(\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
-          return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
-      },
-      Outcome::eitherClean,
-      {} },
+        []
+        {
+            const char bytes[] = "<PARAMS presetName=\"x\xff\xfe\xc3(\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
+            return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
+        },
+        Outcome::eitherClean, {} },
     { "HugeNameAttribute",
-      [] { return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", 1 << 20) + "\"", {})); },
-      Outcome::loads,
-      [] (ParameterHost&, PresetStore& store) { EXPECT_EQ (store.getCurrentPresetName().length(), 1 << 20); } },
+        [] { return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", 1 << 20) + "\"", {})); },
+        Outcome::loads,
+        [] (ParameterHost&, PresetStore& store) { EXPECT_EQ (store.getCurrentPresetName().length(), 1 << 20); } },
     { "HugeValueAttribute",
-      [] { return bytesOf (preset ({}, param ("cutoff", juce::String::repeatedString ("9", 1 << 20)))); },
-      Outcome::loads, [] (ParameterHost& host, PresetStore&) { expectPlain (host, "cutoff", 12000.0f); } },
+        [] { return bytesOf (preset ({}, param ("cutoff", juce::String::repeatedString ("9", 1 << 20)))); },
+        Outcome::loads, [] (ParameterHost& host, PresetStore&) { expectPlain (host, "cutoff", 12000.0f); } },
     { "FileLargerThanAnyPreset",
-      []
-      {
-          const auto size = (int) PresetFileReader::maxFileBytes;
-          return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", size) + "\"", {}));
-      },
-      Outcome::unchanged,
-      {} },
+        []
+        {
+            const auto size = (int)PresetFileReader::maxFileBytes;
+            return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", size) + "\"", {}));
+        },
+        Outcome::unchanged, {} },
     { "ValuesOutOfRange",
-      []
-      {
-          return bytesOf (preset ({}, param ("cutoff", "1e9") + param ("lfoRate", "-5") + param ("voiceCount", "99")
-                                          + param ("oscModel", "-3") + param ("gateOn", "7")
-                                          + param ("filterSlope", "2.5")));
-      },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore&)
-      {
-          expectPlain (host, "cutoff", 12000.0f);
-          expectPlain (host, "lfoRate", 0.05f);
-          expectPlain (host, "voiceCount", 13.0f);
-          expectPlain (host, "oscModel", 0.0f);
-          expectPlain (host, "gateOn", 1.0f);
-          expectPlain (host, "filterSlope", 1.0f);
-      } },
+        []
+        {
+            return bytesOf (preset ({},
+                param ("cutoff", "1e9") + param ("lfoRate", "-5") + param ("voiceCount", "99")
+                    + param ("oscModel", "-3") + param ("gateOn", "7") + param ("filterSlope", "2.5")));
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            expectPlain (host, "cutoff", 12000.0f);
+            expectPlain (host, "lfoRate", 0.05f);
+            expectPlain (host, "voiceCount", 13.0f);
+            expectPlain (host, "oscModel", 0.0f);
+            expectPlain (host, "gateOn", 1.0f);
+            expectPlain (host, "filterSlope", 1.0f);
+        } },
     { "NotANumber",
-      [] { return bytesOf (preset ({}, param ("cutoff", "nan") + param ("mix", "-nan") + param ("gateOn", "NaN"))); },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore&)
-      {
-          for (auto* id : { "cutoff", "mix", "gateOn" })
-              expectPlain (host, id, defaultOf (host, id));
-      } },
+        [] { return bytesOf (preset ({}, param ("cutoff", "nan") + param ("mix", "-nan") + param ("gateOn", "NaN"))); },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            for (auto* id : { "cutoff", "mix", "gateOn" })
+                expectPlain (host, id, defaultOf (host, id));
+        } },
     { "Infinities", [] { return bytesOf (preset ({}, param ("cutoff", "inf") + param ("mix", "-inf"))); },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore&)
-      {
-          expectPlain (host, "cutoff", 12000.0f);
-          expectPlain (host, "mix", 0.0f);
-      } },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            expectPlain (host, "cutoff", 12000.0f);
+            expectPlain (host, "mix", 0.0f);
+        } },
     { "TextInsteadOfNumbers", [] { return bytesOf (preset ({}, param ("mix", "loud") + param ("cutoff", ""))); },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore&)
-      {
-          expectPlain (host, "mix", 0.0f);
-          expectPlain (host, "cutoff", 20.0f);
-      } },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            expectPlain (host, "mix", 0.0f);
+            expectPlain (host, "cutoff", 20.0f);
+        } },
     { "DuplicateIds", [] { return bytesOf (preset ({}, param ("mix", "0.25") + param ("mix", "0.75"))); },
-      Outcome::loads, [] (ParameterHost& host, PresetStore&) { expectPlain (host, "mix", 0.75f); } },
+        Outcome::loads, [] (ParameterHost& host, PresetStore&) { expectPlain (host, "mix", 0.75f); } },
     { "UnknownIdsAndElements",
-      []
-      {
-          return bytesOf (
-              preset (" presetName=\"U\" colour=\"red\"",
-                      param ("nothing", "1") + "  <EXTRA><DEEPER a=\"1\"/></EXTRA>\r\n" + param ("mix", "0.25")));
-      },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore& store)
-      {
-          expectPlain (host, "mix", 0.25f);
-          EXPECT_EQ (store.getCurrentPresetName(), "U");
-          EXPECT_TRUE (host.state.state.getChildWithName ("EXTRA").isValid());
-      } },
-    { "DeepNesting",
-      [] { return bytesOf ("<PARAMS>" + nested ("<a>", "</a>", 1000000) + "</PARAMS>"); },
-      Outcome::unchanged,
-      {} },
-    { "DeepNestingUnclosed",
-      [] { return bytesOf ("<PARAMS>" + juce::String::repeatedString ("<a>", 1000000)); },
-      Outcome::unchanged,
-      {} },
+        []
+        {
+            return bytesOf (preset (" presetName=\"U\" colour=\"red\"",
+                param ("nothing", "1") + "  <EXTRA><DEEPER a=\"1\"/></EXTRA>\r\n" + param ("mix", "0.25")));
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore& store)
+        {
+            expectPlain (host, "mix", 0.25f);
+            EXPECT_EQ (store.getCurrentPresetName(), "U");
+            EXPECT_TRUE (host.state.state.getChildWithName ("EXTRA").isValid());
+        } },
+    { "DeepNesting", [] { return bytesOf ("<PARAMS>" + nested ("<a>", "</a>", 1000000) + "</PARAMS>"); },
+        Outcome::unchanged, {} },
+    { "DeepNestingUnclosed", [] { return bytesOf ("<PARAMS>" + juce::String::repeatedString ("<a>", 1000000)); },
+        Outcome::unchanged, {} },
     { "DeepNestingBehindQuotedSlashes",
-      [] { return bytesOf ("<PARAMS>" + nested ("<a v=\"/>\">", "</a>", 200000) + "</PARAMS>"); },
-      Outcome::unchanged,
-      {} },
+        [] { return bytesOf ("<PARAMS>" + nested ("<a v=\"/>\">", "</a>", 200000) + "</PARAMS>"); }, Outcome::unchanged,
+        {} },
     { "DeepNestingInsideAnEntityName",
-      [] { return bytesOf ("<PARAMS>&" + juce::String::repeatedString ("<a>", 200000) + ";</PARAMS>"); },
-      Outcome::unchanged,
-      {} },
+        [] { return bytesOf ("<PARAMS>&" + juce::String::repeatedString ("<a>", 200000) + ";</PARAMS>"); },
+        Outcome::unchanged, {} },
     { "ExternalEntityPointingAtAnotherFile",
-      []
-      {
-          return bytesOf ("<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMS SYSTEM \"Secret.txt\">\n"
-                          "<PARAMS presetName=\"&leak;\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>");
-      },
-      Outcome::unchanged,
-      {} },
+        []
+        {
+            return bytesOf ("<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMS SYSTEM \"Secret.txt\">\n"
+                            "<PARAMS presetName=\"&leak;\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>");
+        },
+        Outcome::unchanged, {} },
     { "Utf16WithByteOrderMark",
-      []
-      {
-          const auto text = preset (" presetName=\"Wide\"", param ("mix", "0.25"));
-          juce::MemoryOutputStream out;
-          out.writeByte ((char) 0xff);
-          out.writeByte ((char) 0xfe);
+        []
+        {
+            const auto text = preset (" presetName=\"Wide\"", param ("mix", "0.25"));
+            juce::MemoryOutputStream out;
+            out.writeByte ((char)0xff);
+            out.writeByte ((char)0xfe);
 
-          for (auto c : text)
-              out.writeShort ((short) c);
+            for (auto c : text)
+                out.writeShort ((short)c);
 
-          return out.getMemoryBlock();
-      },
-      Outcome::loads,
-      [] (ParameterHost& host, PresetStore& store)
-      {
-          expectPlain (host, "mix", 0.25f);
-          EXPECT_EQ (store.getCurrentPresetName(), "Wide");
-      } },
+            return out.getMemoryBlock();
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore& store)
+        {
+            expectPlain (host, "mix", 0.25f);
+            EXPECT_EQ (store.getCurrentPresetName(), "Wide");
+        } },
 };
 
 void PrintTo (const BadFileCase& c, std::ostream* os)
@@ -240,7 +225,7 @@ protected:
             const auto plain = host.plainValue (ranged->paramID);
             const auto& range = ranged->getNormalisableRange();
 
-            if (! std::isfinite (plain) || plain < range.start || plain > range.end || ! std::isfinite (p->getValue()))
+            if (!std::isfinite (plain) || plain < range.start || plain > range.end || !std::isfinite (p->getValue()))
             {
                 ADD_FAILURE() << ranged->paramID << " = " << plain;
                 sound = false;
@@ -274,7 +259,7 @@ TEST_P (BadPresetFile, LoadsCleanlyOrChangesNothing)
     EXPECT_TRUE (everyParameterIsSound());
 
     const bool unchanged = host.allPlainValues() == valuesBefore && store.getCurrentPresetName() == "Before"
-                           && host.state.copyState().isEquivalentTo (treeBefore);
+        && host.state.copyState().isEquivalentTo (treeBefore);
 
     if (c.outcome == Outcome::unchanged)
     {
@@ -299,4 +284,4 @@ TEST_P (BadPresetFile, LoadsCleanlyOrChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetStore, BadPresetFile, ::testing::ValuesIn (badFiles),
-                          [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& info) { return std::string (info.param.label); });

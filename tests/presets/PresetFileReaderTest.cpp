@@ -24,7 +24,7 @@ const auto limit = PresetFileReader::maxNestingDepth;
 
 const ScreenCase screenCases[] = {
     { "PresetShape",
-      "<?xml version=\"1.0\"?>\r\n\r\n<PARAMS a=\"1\">\r\n  <PARAM id=\"x\" value=\"1\"/>\r\n</PARAMS>\r\n", true },
+        "<?xml version=\"1.0\"?>\r\n\r\n<PARAMS a=\"1\">\r\n  <PARAM id=\"x\" value=\"1\"/>\r\n</PARAMS>\r\n", true },
     { "SelfClosingRoot", "<PARAMS/>", true },
     { "NotXmlAtAll", "just some words", true },
     { "NestingAtTheLimit", nestedElements (limit), true },
@@ -60,7 +60,7 @@ TEST_P (PresetFileScreen, JudgesTheMarkup)
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetFileReader, PresetFileScreen, ::testing::ValuesIn (screenCases),
-                          [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
 {
@@ -74,7 +74,7 @@ TEST (PresetFileReader, ReadsAFileAtTheSizeLimit)
     PresetTesting::TemporaryHome home;
     const juce::String head ("<PARAMS presetName=\"");
     const juce::String tail ("\"/>");
-    const auto fill = (int) PresetFileReader::maxFileBytes - head.length() - tail.length();
+    const auto fill = (int)PresetFileReader::maxFileBytes - head.length() - tail.length();
     const auto file = home.home.getChildFile ("limit.q7ss");
 
     ASSERT_TRUE (file.replaceWithText (head + juce::String::repeatedString ("A", fill) + tail));

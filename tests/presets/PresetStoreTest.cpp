@@ -9,11 +9,15 @@ namespace
 class HostRecorder : public juce::AudioProcessorListener
 {
 public:
-    explicit HostRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit HostRecorder (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
     ~HostRecorder() override { processor.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
 
@@ -78,7 +82,7 @@ TEST_F (PresetStoreTest, FactoryPresetSetsItsValuesAndResetsTheRestInOneGestureP
     store.loadFactoryPreset (0);
 
     const auto numParameters = host.processor.getParameters().size();
-    ASSERT_EQ ((int) recorder.begins.size(), numParameters);
+    ASSERT_EQ ((int)recorder.begins.size(), numParameters);
 
     for (int index = 0; index < numParameters; ++index)
     {
@@ -101,7 +105,7 @@ TEST_F (PresetStoreTest, GestureIsSentAlsoWhenTheValueStaysTheSame)
     store.loadFactoryPreset (3);
     HostRecorder recorder (host.processor);
     store.loadFactoryPreset (3);
-    EXPECT_EQ ((int) recorder.ends.size(), host.processor.getParameters().size());
+    EXPECT_EQ ((int)recorder.ends.size(), host.processor.getParameters().size());
 }
 
 struct ValueListCase
@@ -123,18 +127,16 @@ TEST_P (AppliedValueList, SetsTheSnappedValue)
     EXPECT_FLOAT_EQ (host.plainValue (GetParam().id), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    PresetStore, AppliedValueList,
+INSTANTIATE_TEST_SUITE_P (PresetStore, AppliedValueList,
     ::testing::Values (ValueListCase { "AboveRangeIsClamped", { { "cutoff", 50000.0f } }, "cutoff", 12000.0f },
-                       ValueListCase { "BelowRangeIsClamped", { { "lfoRate", -3.0f } }, "lfoRate", 0.05f },
-                       ValueListCase { "IntIsRounded", { { "voiceCount", 6.6f } }, "voiceCount", 7.0f },
-                       ValueListCase { "ChoiceIsRoundedAndClamped", { { "oscModel", 9.0f } }, "oscModel", 3.0f },
-                       ValueListCase { "BoolIsRounded", { { "gateOn", 0.8f } }, "gateOn", 1.0f },
-                       ValueListCase { "FirstPairOfAnIdWins", { { "mix", 0.25f }, { "mix", 0.75f } }, "mix", 0.25f },
-                       ValueListCase { "IdsMatchCaseSensitively", { { "Mix", 0.25f } }, "mix", 0.5f },
-                       ValueListCase { "LeftOutReturnsToDefault", { { "spread", 0.1f } }, "tight", 0.5f },
-                       ValueListCase {
-                           "UnknownIdsAreIgnored", { { "nothing", 1.0f }, { "drive", 0.125f } }, "drive", 0.125f }),
+        ValueListCase { "BelowRangeIsClamped", { { "lfoRate", -3.0f } }, "lfoRate", 0.05f },
+        ValueListCase { "IntIsRounded", { { "voiceCount", 6.6f } }, "voiceCount", 7.0f },
+        ValueListCase { "ChoiceIsRoundedAndClamped", { { "oscModel", 9.0f } }, "oscModel", 3.0f },
+        ValueListCase { "BoolIsRounded", { { "gateOn", 0.8f } }, "gateOn", 1.0f },
+        ValueListCase { "FirstPairOfAnIdWins", { { "mix", 0.25f }, { "mix", 0.75f } }, "mix", 0.25f },
+        ValueListCase { "IdsMatchCaseSensitively", { { "Mix", 0.25f } }, "mix", 0.5f },
+        ValueListCase { "LeftOutReturnsToDefault", { { "spread", 0.1f } }, "tight", 0.5f },
+        ValueListCase { "UnknownIdsAreIgnored", { { "nothing", 1.0f }, { "drive", 0.125f } }, "drive", 0.125f }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 TEST_F (PresetStoreTest, CurrentNameIsCustomWhileAbsentAndMayBeEmpty)
@@ -294,11 +296,10 @@ TEST_P (RefusedPresetFile, ChangesNothing)
 
     EXPECT_EQ (host.allPlainValues(), before);
     EXPECT_EQ (store.getCurrentPresetName(), "Before");
-    EXPECT_EQ (host.state.state.getNumChildren(), (int) before.size());
+    EXPECT_EQ (host.state.state.getNumChildren(), (int)before.size());
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    PresetStore, RefusedPresetFile,
+INSTANTIATE_TEST_SUITE_P (PresetStore, RefusedPresetFile,
     ::testing::Values (
         RefusedFileCase { "RootIsNotParams", "<PRESET presetName=\"X\"><PARAM id=\"mix\" value=\"0.1\"/></PRESET>" },
         RefusedFileCase { "RootDiffersInCase", "<params presetName=\"X\"><PARAM id=\"mix\" value=\"0.1\"/></params>" },
@@ -378,7 +379,7 @@ TEST_P (HostilePresetName, NeverAddressesAFileOutsideTheFolder)
 
     // Decoys where a path-following name could land.
     for (auto folder : { temporaryHome.home, temporaryHome.workingDirectory, presetFolder().getParentDirectory(),
-                         presetFolder().getParentDirectory().getParentDirectory() })
+             presetFolder().getParentDirectory().getParentDirectory() })
         for (auto* fileName : { "evil.q7ss", "~.q7ss", "~evil.q7ss", "..q7ss", "...q7ss", "Dunovek.q7ss" })
             ASSERT_TRUE (PresetTesting::fileIn (folder, fileName).replaceWithText (decoyText));
 
@@ -402,6 +403,5 @@ TEST_P (HostilePresetName, NeverAddressesAFileOutsideTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetStore, HostilePresetName,
-                          ::testing::Values ("../evil", "../../evil", "..", ".", "a/../../evil", "..\\evil",
-                                             "/tmp/evil", "~", "~evil", "~/evil", "~root", "../Dunovek",
-                                             "sub/../../evil", ""));
+    ::testing::Values ("../evil", "../../evil", "..", ".", "a/../../evil", "..\\evil", "/tmp/evil", "~", "~evil",
+        "~/evil", "~root", "../Dunovek", "sub/../../evil", ""));

@@ -101,7 +101,7 @@ inline std::map<juce::String, juce::MemoryBlock> snapshotFiles (const juce::File
     {
         juce::MemoryBlock content;
 
-        if (! entry.isDirectory())
+        if (!entry.isDirectory())
             entry.getFile().loadFileAsData (content);
 
         files[entry.getFile().getFullPathName()] = content;
@@ -135,7 +135,7 @@ protected:
     {
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int)data.getSize());
     }
 };
 } // namespace PresetTesting

@@ -10,10 +10,13 @@ constexpr int numLanes = FdnReverbModulators::numLanes;
 constexpr double twoPi = 6.283185307179586476925;
 
 // The reverb's modulation rates: four diffusers, then the sixteen lines.
-constexpr double ratesHz[numLanes] = { 0.71, 0.97, 1.31, 1.53, 0.17, 0.23, 0.29, 0.31, 0.37, 0.41,
-                                       0.43, 0.47, 0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
+constexpr double ratesHz[numLanes] = { 0.71, 0.97, 1.31, 1.53, 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47, 0.53,
+    0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
 
-double startPhase (int lane) { return lane < 4 ? 0.31 * lane : (lane - 4) / 16.0; }
+double startPhase (int lane)
+{
+    return lane < 4 ? 0.31 * lane : (lane - 4) / 16.0;
+}
 
 // The direct reading: advance the phase, subtract 1 once it reaches 1, take the sine.
 struct DirectSines

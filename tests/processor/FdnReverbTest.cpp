@@ -26,12 +26,8 @@ std::vector<float> makeNoise (int numSamples, float amplitude, unsigned seed)
 }
 
 // Runs a stereo signal through the reverb in blocks of blockSize.
-void processStereo (FdnReverb& reverb,
-                    std::vector<float>& left,
-                    std::vector<float>& right,
-                    float size,
-                    float mix,
-                    int blockSize = 256)
+void processStereo (
+    FdnReverb& reverb, std::vector<float>& left, std::vector<float>& right, float size, float mix, int blockSize = 256)
 {
     const int total = static_cast<int> (left.size());
     for (int start = 0; start < total; start += blockSize)
@@ -92,16 +88,13 @@ TEST_P (FdnReverbListedLengths, LinesAndDiffusersAreTheListedPrimes)
         EXPECT_EQ (reverb.getAllpassLength (k), expected.diffusers[static_cast<size_t> (k)]) << "diffuser " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Rates,
-    FdnReverbListedLengths,
-    ::testing::Values (
-        ListedLengths { 44100.0,
-                        { 617, 673, 719, 787, 839, 907, 977, 1061, 1151, 1229, 1327, 1433, 1543, 1667, 1801, 1949 },
-                        { 89, 137, 193, 307 } },
+INSTANTIATE_TEST_SUITE_P (Rates, FdnReverbListedLengths,
+    ::testing::Values (ListedLengths { 44100.0,
+                           { 617, 673, 719, 787, 839, 907, 977, 1061, 1151, 1229, 1327, 1433, 1543, 1667, 1801, 1949 },
+                           { 89, 137, 193, 307 } },
         ListedLengths { 48000.0,
-                        { 673, 727, 787, 853, 919, 991, 1063, 1151, 1249, 1361, 1447, 1559, 1693, 1823, 1973, 2113 },
-                        { 97, 149, 211, 331 } }));
+            { 673, 727, 787, 853, 919, 991, 1063, 1151, 1249, 1361, 1447, 1559, 1693, 1823, 1973, 2113 },
+            { 97, 149, 211, 331 } }));
 
 TEST (FdnReverb, BuffersAndEarlyTapsAt44100)
 {
@@ -167,16 +160,9 @@ TEST_P (FdnReverbLowRate, RunsAt8000)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates,
-                          FdnReverbLowRate,
-                          ::testing::Values (7999.0,
-                                             4000.0,
-                                             1.0,
-                                             0.0,
-                                             -44100.0,
-                                             std::numeric_limits<double>::quiet_NaN(),
-                                             std::numeric_limits<double>::infinity(),
-                                             -std::numeric_limits<double>::infinity()));
+INSTANTIATE_TEST_SUITE_P (Rates, FdnReverbLowRate,
+    ::testing::Values (7999.0, 4000.0, 1.0, 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()));
 
 TEST (FdnReverb, LengthsArePrimesThatRiseStrictlyAtEveryRate)
 {
@@ -269,12 +255,9 @@ TEST_P (FdnReverbGains, DryAndWetFollowTheMixAngle)
     EXPECT_NEAR (reverb.getTargets().wetGain, c.wetGain, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          FdnReverbGains,
-                          ::testing::Values (GainCase { 1.0f, 1.0f, 0.89605f, 1.22441f },
-                                             GainCase { 0.0f, 1.0f, 0.89605f, 1.9516f },
-                                             GainCase { 0.7f, 0.2f, 0.99577f, 0.27887f },
-                                             GainCase { 0.5f, 0.0f, 1.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbGains,
+    ::testing::Values (GainCase { 1.0f, 1.0f, 0.89605f, 1.22441f }, GainCase { 0.0f, 1.0f, 0.89605f, 1.9516f },
+        GainCase { 0.7f, 0.2f, 0.99577f, 0.27887f }, GainCase { 0.5f, 0.0f, 1.0f, 0.0f }));
 
 TEST (FdnReverb, FeedbackFollowsTheDecayCurveAtEverySize)
 {
@@ -347,14 +330,11 @@ TEST_P (FdnReverbControlClamp, SizeAndMixAreClampedAndNaNGivesZero)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          FdnReverbControlClamp,
-                          ::testing::Values (ControlCase { -0.5f, 0.0f },
-                                             ControlCase { 1.5f, 1.0f },
-                                             ControlCase { 1e30f, 1.0f },
-                                             ControlCase { std::numeric_limits<float>::infinity(), 1.0f },
-                                             ControlCase { -std::numeric_limits<float>::infinity(), 0.0f },
-                                             ControlCase { std::numeric_limits<float>::quiet_NaN(), 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbControlClamp,
+    ::testing::Values (ControlCase { -0.5f, 0.0f }, ControlCase { 1.5f, 1.0f }, ControlCase { 1e30f, 1.0f },
+        ControlCase { std::numeric_limits<float>::infinity(), 1.0f },
+        ControlCase { -std::numeric_limits<float>::infinity(), 0.0f },
+        ControlCase { std::numeric_limits<float>::quiet_NaN(), 0.0f }));
 
 TEST (FdnReverb, PreDelayTargetStaysInsideItsBufferAtEveryRate)
 {
@@ -393,8 +373,7 @@ TEST (FdnReverb, FirstBlockAfterPrepareSnapsThenLaterBlocksGlide)
     const float c = reverb.getSmoothingCoeff();
     EXPECT_FLOAT_EQ (reverb.getCurrent().width, widthBefore + (1.0f - widthBefore) * c);
     EXPECT_FLOAT_EQ (reverb.getCurrent().preDelay,
-                     preDelayBefore
-                         + (reverb.getTargets().preDelay - preDelayBefore) * reverb.getPreDelaySmoothingCoeff());
+        preDelayBefore + (reverb.getTargets().preDelay - preDelayBefore) * reverb.getPreDelaySmoothingCoeff());
 
     // 20 ms and 150 ms time constants.
     EXPECT_NEAR (c, 1.0 - std::exp (-1.0 / (0.02 * 44100.0)), 1e-8);
@@ -655,14 +634,9 @@ TEST_P (FdnReverbDecay, EnergyFallsBy60DecibelsInAboutTheCurvesDecayTime)
     EXPECT_LT (measured, 1.0 * curveTime) << "expected " << expected;
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes,
-                          FdnReverbDecay,
-                          ::testing::Values (DecayCase { 44100.0, 0.0f },
-                                             DecayCase { 44100.0, 0.3f },
-                                             DecayCase { 44100.0, 0.7f },
-                                             DecayCase { 44100.0, 1.0f },
-                                             DecayCase { 48000.0, 0.7f },
-                                             DecayCase { 96000.0, 0.5f }));
+INSTANTIATE_TEST_SUITE_P (Sizes, FdnReverbDecay,
+    ::testing::Values (DecayCase { 44100.0, 0.0f }, DecayCase { 44100.0, 0.3f }, DecayCase { 44100.0, 0.7f },
+        DecayCase { 44100.0, 1.0f }, DecayCase { 48000.0, 0.7f }, DecayCase { 96000.0, 0.5f }));
 
 // ---------------------------------------------------------------------------------------------------------
 // Bad input
@@ -705,7 +679,7 @@ TEST (FdnReverb, LoudFiniteInputGivesBoundedOutputForAnyControls)
     for (double rate : { 8000.0, 44100.0, 192000.0 })
     {
         for (Controls controls :
-             { Controls { 1.0f, 1.0f }, Controls { nan, nan }, Controls { inf, -inf }, Controls { 5.0f, 1e9f } })
+            { Controls { 1.0f, 1.0f }, Controls { nan, nan }, Controls { inf, -inf }, Controls { 5.0f, 1e9f } })
         {
             FdnReverb reverb;
             reverb.prepare (rate);
@@ -755,7 +729,8 @@ namespace
 {
 struct ReferenceReverb
 {
-    explicit ReferenceReverb (const FdnReverb& prepared) : fs (prepared.getSampleRate())
+    explicit ReferenceReverb (const FdnReverb& prepared)
+        : fs (prepared.getSampleRate())
     {
         for (int n = 0; n < numLines; ++n)
         {
@@ -801,7 +776,7 @@ struct ReferenceReverb
 
     void process (float* left, float* right, int numSamples, const FdnReverb::Settings& target)
     {
-        if (! primed)
+        if (!primed)
         {
             cur = target;
             primed = true;
@@ -860,9 +835,9 @@ struct ReferenceReverb
                 linePhase[n] += lineIncrement[n];
                 if (linePhase[n] >= 1.0)
                     linePhase[n] -= 1.0;
-                lineDelay[n] += (float (lineLength[n]) + float (std::sin (twoPi * linePhase[n])) * cur.modDepth
-                                 - lineDelay[n])
-                                * smoothing;
+                lineDelay[n]
+                    += (float (lineLength[n]) + float (std::sin (twoPi * linePhase[n])) * cur.modDepth - lineDelay[n])
+                    * smoothing;
                 v[n] = read (lines[n], lineWrite[n], lineDelay[n]);
             }
 
@@ -900,8 +875,8 @@ struct ReferenceReverb
         }
     }
 
-    static constexpr double lineRates[numLines] = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47,
-                                                    0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
+    static constexpr double lineRates[numLines]
+        = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47, 0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
     static constexpr double allpassRates[4] = { 0.71, 0.97, 1.31, 1.53 };
 
     double fs;
@@ -974,15 +949,13 @@ TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
     {
         worst = std::max (worst, double (std::abs (outL[size_t (i)] - refL[size_t (i)])));
         peak = std::max (peak, double (std::abs (refL[size_t (i)])));
-        if (! c.mono)
+        if (!c.mono)
             worst = std::max (worst, double (std::abs (outR[size_t (i)] - refR[size_t (i)])));
     }
     EXPECT_LT (worst, 1e-4);
     EXPECT_GT (peak, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          FdnReverbReference,
-                          ::testing::Values (ReferenceCase { 44100.0, false },
-                                             ReferenceCase { 48000.0, true },
-                                             ReferenceCase { 8000.0, false }));
+INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbReference,
+    ::testing::Values (
+        ReferenceCase { 44100.0, false }, ReferenceCase { 48000.0, true }, ReferenceCase { 8000.0, false }));

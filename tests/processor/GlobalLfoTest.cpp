@@ -163,11 +163,21 @@ TEST (GlobalLfo, CycleStartsFallOnMultiplesOfTheDivision)
         float expected; // sine at the block's first sample
     };
     const Case cases[] = {
-        { 0.0, quarter, 0.0f },     { 0.25, quarter, 1.0f },  { 0.75, quarter, -1.0f },  { 7.25, quarter, 1.0f },
-        { 2.5, eighth, 0.0f },      { 2.625, eighth, 1.0f },  { 4.0, whole, 0.0f },      { 5.0, whole, 1.0f },
-        { 11.0, whole, -1.0f },     { 3.375, dottedQuarter, 1.0f },
+        { 0.0, quarter, 0.0f },
+        { 0.25, quarter, 1.0f },
+        { 0.75, quarter, -1.0f },
+        { 7.25, quarter, 1.0f },
+        { 2.5, eighth, 0.0f },
+        { 2.625, eighth, 1.0f },
+        { 4.0, whole, 0.0f },
+        { 5.0, whole, 1.0f },
+        { 11.0, whole, -1.0f },
+        { 3.375, dottedQuarter, 1.0f },
         // before the song start (pre-roll) the grid continues backwards
-        { -0.75, quarter, 1.0f },   { -0.25, quarter, -1.0f }, { -3.75, quarter, 1.0f }, { -1.0, half, 0.0f },
+        { -0.75, quarter, 1.0f },
+        { -0.25, quarter, -1.0f },
+        { -3.75, quarter, 1.0f },
+        { -1.0, half, 0.0f },
         { -1.5, half, 1.0f },
     };
 
@@ -253,8 +263,15 @@ TEST (GlobalLfo, FreeRateIsClampedToAHundredthToFiftyHertz)
         double expectedHz;
     };
     const Case cases[] = {
-        { 0.0f, 0.01 },   { -3.0f, 0.01 },  { nanF, 0.01 },   { -infF, 0.01 }, { 0.005f, 0.01 },
-        { 0.01f, static_cast<double> (0.01f) }, { 2.5f, 2.5 }, { 50.0f, 50.0 }, { 100.0f, 50.0 },
+        { 0.0f, 0.01 },
+        { -3.0f, 0.01 },
+        { nanF, 0.01 },
+        { -infF, 0.01 },
+        { 0.005f, 0.01 },
+        { 0.01f, static_cast<double> (0.01f) },
+        { 2.5f, 2.5 },
+        { 50.0f, 50.0 },
+        { 100.0f, 50.0 },
         { infF, 50.0 },
     };
     const double sr = 1000.0;
@@ -312,14 +329,28 @@ TEST (GlobalLfo, ShapeValuesOverTheCycle)
         float expected;
     };
     const Case cases[] = {
-        { sine, 0.0, 0.0f },       { sine, 0.25, 1.0f },       { sine, 0.5, 0.0f },       { sine, 0.75, -1.0f },
+        { sine, 0.0, 0.0f },
+        { sine, 0.25, 1.0f },
+        { sine, 0.5, 0.0f },
+        { sine, 0.75, -1.0f },
         { sine, 0.125, 0.70710678f },
-        { triangle, 0.0, 0.0f },   { triangle, 0.125, 0.5f },  { triangle, 0.25, 1.0f },  { triangle, 0.5, 0.0f },
-        { triangle, 0.625, -0.5f }, { triangle, 0.75, -1.0f },  { triangle, 0.875, -0.5f },
-        { saw, 0.0, -1.0f },       { saw, 0.25, -0.5f },       { saw, 0.5, 0.0f },        { saw, 0.75, 0.5f },
+        { triangle, 0.0, 0.0f },
+        { triangle, 0.125, 0.5f },
+        { triangle, 0.25, 1.0f },
+        { triangle, 0.5, 0.0f },
+        { triangle, 0.625, -0.5f },
+        { triangle, 0.75, -1.0f },
+        { triangle, 0.875, -0.5f },
+        { saw, 0.0, -1.0f },
+        { saw, 0.25, -0.5f },
+        { saw, 0.5, 0.0f },
+        { saw, 0.75, 0.5f },
         { saw, 0.875, 0.75f },
-        { square, 0.0, 1.0f },     { square, 0.25, 1.0f },     { square, 0.4990234375, 1.0f },
-        { square, 0.5, -1.0f },    { square, 0.75, -1.0f },
+        { square, 0.0, 1.0f },
+        { square, 0.25, 1.0f },
+        { square, 0.4990234375, 1.0f },
+        { square, 0.5, -1.0f },
+        { square, 0.75, -1.0f },
     };
 
     for (const auto& c : cases)
@@ -527,13 +558,11 @@ TEST (GlobalLfo, OutputStaysWithinOneForEveryInput)
 {
     const double rates[] = { 1.0, 0.0, nanD, infD, 8000.0, 48000.0, 1.0e300 };
     const double tempos[] = { 138.0, nanD, infD, -infD, 0.0, 1.0e6, 1.0e300, std::numeric_limits<double>::max() };
-    const double positions[] = { 0.0,   -0.001,  -1.0e-300, -1.0e6 + 0.1, 1.0e15 + 0.3, 1.0e300, -1.0e300,
-                                 std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                                 infD, -infD, nanD };
-    LfoSettings settingsList[] = { synced (quarter, sine),       synced (sixteenthTriplet, saw),
-                                   synced (-3, triangle),        synced (99, square),
-                                   synced (whole, sampleAndHold), freeRunning (nanF, saw),
-                                   freeRunning (infF, square),   freeRunning (50.0f, sampleAndHold) };
+    const double positions[] = { 0.0, -0.001, -1.0e-300, -1.0e6 + 0.1, 1.0e15 + 0.3, 1.0e300, -1.0e300,
+        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), infD, -infD, nanD };
+    LfoSettings settingsList[] = { synced (quarter, sine), synced (sixteenthTriplet, saw), synced (-3, triangle),
+        synced (99, square), synced (whole, sampleAndHold), freeRunning (nanF, saw), freeRunning (infF, square),
+        freeRunning (50.0f, sampleAndHold) };
 
     for (double rate : rates)
         for (const auto& settings : settingsList)
@@ -593,13 +622,10 @@ TEST (LfoSettings, FromParameterValues)
         int expectedDivision, expectedShape;
     };
     const Case cases[] = {
-        { 1.0f, 5.0f, 3.0f, 0.0f, true, 3, 0 },
-        { 0.0f, 5.0f, 3.0f, 0.0f, false, 3, 0 },
+        { 1.0f, 5.0f, 3.0f, 0.0f, true, 3, 0 }, { 0.0f, 5.0f, 3.0f, 0.0f, false, 3, 0 },
         { 0.5f, 5.0f, 2.5f, 3.5f, false, 2, 4 }, // halves to the even neighbour
-        { 0.51f, 5.0f, 0.5f, 1.5f, true, 0, 2 },
-        { nanF, 5.0f, nanF, nanF, false, 0, 0 },
-        { infF, 5.0f, 1.4999f, 4.4f, true, 1, 4 },
-        { -1.0f, 5.0f, -0.5f, -2.6f, false, 0, -3 },
+        { 0.51f, 5.0f, 0.5f, 1.5f, true, 0, 2 }, { nanF, 5.0f, nanF, nanF, false, 0, 0 },
+        { infF, 5.0f, 1.4999f, 4.4f, true, 1, 4 }, { -1.0f, 5.0f, -0.5f, -2.6f, false, 0, -3 },
         { 1.0f, 5.0f, 12.0f, 7.0f, true, 12, 7 }, // not clamped here
     };
 

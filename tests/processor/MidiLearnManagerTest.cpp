@@ -8,7 +8,7 @@
 namespace
 {
 juce::uint32 fakeNow = 0;
-juce::uint32 fakeClock ()
+juce::uint32 fakeClock()
 {
     return fakeNow;
 }
@@ -38,27 +38,27 @@ juce::MidiBuffer controllerBlock (std::initializer_list<std::array<int, 3>> mess
 class MidiLearnManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
         fakeNow = 1000;
         manager.setClockForTesting (&fakeClock);
     }
 
     int indexOf (const char* id) const { return manager.getParameterIndex (id); }
-    float normalised (const char* id) const { return manager.getParameter (indexOf (id))->getValue (); }
+    float normalised (const char* id) const { return manager.getParameter (indexOf (id))->getValue(); }
 
     // one timer tick, the clock advanced by the timer's period first
     void tick (juce::uint32 advanceMs = MidiLearnManager::timerIntervalMs)
     {
         fakeNow += advanceMs;
-        manager.timerCallback ();
+        manager.timerCallback();
     }
 
     void learn (int controller, const char* id, int value = 64)
     {
         manager.startLearning (indexOf (id));
         manager.handleIncomingMidi (controllerBlock ({ { 1, controller, value } }));
-        tick ();
+        tick();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -85,11 +85,11 @@ TEST (MidiLearnManagerControllers, OnlyPlainControllersAreLearnable)
 
 TEST_F (MidiLearnManagerTest, NumbersParametersInHostOrder)
 {
-    const auto& hostParameters = processor.getParameters ();
-    ASSERT_EQ (manager.getNumParameters (), hostParameters.size ());
-    EXPECT_EQ (manager.getNumParameters (), 41);
+    const auto& hostParameters = processor.getParameters();
+    ASSERT_EQ (manager.getNumParameters(), hostParameters.size());
+    EXPECT_EQ (manager.getNumParameters(), 41);
 
-    for (int i = 0; i < manager.getNumParameters (); ++i)
+    for (int i = 0; i < manager.getNumParameters(); ++i)
     {
         EXPECT_EQ (manager.getParameter (i), hostParameters[i]);
         EXPECT_EQ (manager.getParameterIndex (manager.getParameter (i)->paramID), i);
@@ -99,10 +99,10 @@ TEST_F (MidiLearnManagerTest, NumbersParametersInHostOrder)
     EXPECT_EQ (manager.getParameterIndex (""), -1);
     EXPECT_EQ (manager.getParameter (-1), nullptr);
     EXPECT_EQ (manager.getParameter (41), nullptr);
-    EXPECT_EQ (manager.getLearnTarget (), -1);
-    EXPECT_EQ (manager.getLearnTargetId (), "");
-    EXPECT_EQ (manager.getMappingsAsText (), "");
-    EXPECT_TRUE (manager.isTimerRunning ());
+    EXPECT_EQ (manager.getLearnTarget(), -1);
+    EXPECT_EQ (manager.getLearnTargetId(), "");
+    EXPECT_EQ (manager.getMappingsAsText(), "");
+    EXPECT_TRUE (manager.isTimerRunning());
 }
 
 TEST (MidiLearnManagerLimits, ParametersBeyondTheTableAreUnlearnable)
@@ -117,30 +117,30 @@ TEST (MidiLearnManagerLimits, ParametersBeyondTheTableAreUnlearnable)
     LayoutProcessor processor (std::move (layout));
     MidiLearnManager manager (processor.state);
 
-    EXPECT_EQ (manager.getNumParameters (), 128);
+    EXPECT_EQ (manager.getNumParameters(), 128);
     EXPECT_EQ (manager.getParameterIndex ("p127"), 127);
     EXPECT_EQ (manager.getParameterIndex ("p128"), -1);
     EXPECT_EQ (manager.getParameterIndex ("p129"), -1);
 
     manager.restoreMappingsFromText ("1=p127;2=p128;");
-    EXPECT_EQ (manager.getMappingsAsText (), "1=p127;");
+    EXPECT_EQ (manager.getMappingsAsText(), "1=p127;");
 }
 
 TEST_F (MidiLearnManagerTest, WritesOneTokenPerControllerInAscendingOrder)
 {
     manager.assignMapping (7, indexOf ("gain"));
     manager.assignMapping (1, indexOf ("cutoff"));
-    EXPECT_EQ (manager.getMappingsAsText (), "1=cutoff;7=gain;");
+    EXPECT_EQ (manager.getMappingsAsText(), "1=cutoff;7=gain;");
 
     manager.assignMapping (0, indexOf ("voiceCount"));
     manager.assignMapping (119, indexOf ("reverbSize"));
-    EXPECT_EQ (manager.getMappingsAsText (), "0=voiceCount;1=cutoff;7=gain;119=reverbSize;");
+    EXPECT_EQ (manager.getMappingsAsText(), "0=voiceCount;1=cutoff;7=gain;119=reverbSize;");
 
     manager.clearMapping (indexOf ("cutoff"));
-    EXPECT_EQ (manager.getMappingsAsText (), "0=voiceCount;7=gain;119=reverbSize;");
+    EXPECT_EQ (manager.getMappingsAsText(), "0=voiceCount;7=gain;119=reverbSize;");
 
-    manager.clearAllMappings ();
-    EXPECT_EQ (manager.getMappingsAsText (), "");
+    manager.clearAllMappings();
+    EXPECT_EQ (manager.getMappingsAsText(), "");
 }
 
 TEST_F (MidiLearnManagerTest, RestoresMapTextTokenByToken)
@@ -186,7 +186,7 @@ TEST_F (MidiLearnManagerTest, RestoresMapTextTokenByToken)
         // a mapping made beforehand must always be cleared first
         manager.assignMapping (11, indexOf ("drive"));
         manager.restoreMappingsFromText (c.text);
-        EXPECT_EQ (manager.getMappingsAsText (), c.expected) << "text: " << c.text;
+        EXPECT_EQ (manager.getMappingsAsText(), c.expected) << "text: " << c.text;
     }
 }
 
@@ -195,13 +195,13 @@ TEST_F (MidiLearnManagerTest, MapTextRoundTripsThroughTheReader)
     manager.assignMapping (1, indexOf ("cutoff"));
     manager.assignMapping (74, indexOf ("resonance"));
     manager.assignMapping (0, indexOf ("gateOn"));
-    const auto text = manager.getMappingsAsText ();
+    const auto text = manager.getMappingsAsText();
 
     LayoutProcessor other;
     MidiLearnManager restored (other.state);
     restored.restoreMappingsFromText (text);
 
-    EXPECT_EQ (restored.getMappingsAsText (), text);
+    EXPECT_EQ (restored.getMappingsAsText(), text);
     EXPECT_EQ (restored.getMappedController (indexOf ("resonance")), 74);
     EXPECT_EQ (restored.getMappedController (indexOf ("gateOn")), 0);
 }
@@ -218,26 +218,26 @@ TEST_F (MidiLearnManagerTest, AssignMappingKeepsBothTablesPaired)
 
     manager.assignMapping (20, a); // a moves to 20 and frees 74
     EXPECT_EQ (manager.getMappedController (a), 20);
-    EXPECT_EQ (manager.getMappingsAsText (), "20=cutoff;");
+    EXPECT_EQ (manager.getMappingsAsText(), "20=cutoff;");
 
     // out-of-range arguments change nothing
     manager.assignMapping (-1, a);
     manager.assignMapping (128, a);
     manager.assignMapping (5, -1);
-    manager.assignMapping (5, manager.getNumParameters ());
+    manager.assignMapping (5, manager.getNumParameters());
     manager.clearMapping (-1);
-    manager.clearMapping (manager.getNumParameters ());
-    EXPECT_EQ (manager.getMappingsAsText (), "20=cutoff;");
+    manager.clearMapping (manager.getNumParameters());
+    EXPECT_EQ (manager.getMappingsAsText(), "20=cutoff;");
     EXPECT_EQ (manager.getMappedController (-1), -1);
-    EXPECT_EQ (manager.getMappedController (manager.getNumParameters ()), -1);
+    EXPECT_EQ (manager.getMappedController (manager.getNumParameters()), -1);
 }
 
 TEST_F (MidiLearnManagerTest, LearnsTheFirstLearnableControllerAndAppliesItsValue)
 {
     const int cutoff = indexOf ("cutoff");
     manager.startLearning (cutoff);
-    EXPECT_EQ (manager.getLearnTarget (), cutoff);
-    EXPECT_EQ (manager.getLearnTargetId (), "cutoff");
+    EXPECT_EQ (manager.getLearnTarget(), cutoff);
+    EXPECT_EQ (manager.getLearnTargetId(), "cutoff");
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
@@ -250,12 +250,12 @@ TEST_F (MidiLearnManagerTest, LearnsTheFirstLearnableControllerAndAppliesItsValu
     const auto midiBefore = midi;
 
     manager.handleIncomingMidi (midi);
-    EXPECT_EQ (manager.getMappingsAsText (), ""); // the audio thread maps nothing itself
-    EXPECT_EQ (midi.getNumEvents (), midiBefore.getNumEvents ());
+    EXPECT_EQ (manager.getMappingsAsText(), ""); // the audio thread maps nothing itself
+    EXPECT_EQ (midi.getNumEvents(), midiBefore.getNumEvents());
 
-    tick ();
-    EXPECT_EQ (manager.getLearnTarget (), -1);
-    EXPECT_EQ (manager.getMappingsAsText (), "74=cutoff;");
+    tick();
+    EXPECT_EQ (manager.getLearnTarget(), -1);
+    EXPECT_EQ (manager.getMappingsAsText(), "74=cutoff;");
     EXPECT_FLOAT_EQ (normalised ("cutoff"), 1.0f);
 }
 
@@ -273,10 +273,10 @@ TEST_F (MidiLearnManagerTest, UnlearnableMessagesNeverCompleteALearn)
     midi.addEvent (shortControl, 2, 202);
 
     manager.handleIncomingMidi (midi);
-    tick ();
+    tick();
 
-    EXPECT_EQ (manager.getLearnTarget (), cutoff);
-    EXPECT_EQ (manager.getMappingsAsText (), "");
+    EXPECT_EQ (manager.getLearnTarget(), cutoff);
+    EXPECT_EQ (manager.getMappingsAsText(), "");
 }
 
 TEST_F (MidiLearnManagerTest, ChannelPlaysNoPart)
@@ -285,7 +285,7 @@ TEST_F (MidiLearnManagerTest, ChannelPlaysNoPart)
     learn (22, "resonance", 0);
 
     manager.handleIncomingMidi (controllerBlock ({ { 1, 21, 127 }, { 16, 22, 127 } }));
-    tick ();
+    tick();
 
     EXPECT_FLOAT_EQ (normalised ("cutoff"), 1.0f);
     EXPECT_FLOAT_EQ (normalised ("resonance"), 1.0f);
@@ -299,7 +299,7 @@ TEST_F (MidiLearnManagerTest, ControllerValueBecomesValueOver127)
     for (int v : values)
     {
         manager.handleIncomingMidi (controllerBlock ({ { 1, 30, v } }));
-        tick ();
+        tick();
         EXPECT_FLOAT_EQ (normalised ("mix"), (float)v / 127.0f) << v;
     }
 }
@@ -311,11 +311,11 @@ TEST_F (MidiLearnManagerTest, WhileArmedMappedControllersApplyNothing)
 
     manager.startLearning (indexOf ("resonance"));
     manager.handleIncomingMidi (controllerBlock ({ { 1, 10, 127 } }));
-    tick ();
+    tick();
 
     // the mapped controller was captured for the armed parameter instead
     EXPECT_FLOAT_EQ (normalised ("cutoff"), before);
-    EXPECT_EQ (manager.getMappingsAsText (), "10=resonance;");
+    EXPECT_EQ (manager.getMappingsAsText(), "10=resonance;");
     EXPECT_FLOAT_EQ (normalised ("resonance"), 1.0f);
 }
 
@@ -323,16 +323,16 @@ TEST_F (MidiLearnManagerTest, LearningMovesControllersBetweenParameters)
 {
     learn (74, "resonance");
     learn (74, "cutoff");
-    EXPECT_EQ (manager.getMappingsAsText (), "74=cutoff;");
+    EXPECT_EQ (manager.getMappingsAsText(), "74=cutoff;");
     EXPECT_EQ (manager.getMappedController (indexOf ("resonance")), -1);
 
     learn (75, "cutoff");
-    EXPECT_EQ (manager.getMappingsAsText (), "75=cutoff;");
+    EXPECT_EQ (manager.getMappingsAsText(), "75=cutoff;");
 
     // the freed controller no longer drives anything
     const float before = normalised ("cutoff");
     manager.handleIncomingMidi (controllerBlock ({ { 1, 74, 127 } }));
-    tick ();
+    tick();
     EXPECT_FLOAT_EQ (normalised ("cutoff"), before);
 }
 
@@ -344,9 +344,9 @@ TEST_F (MidiLearnManagerTest, OnlyTheLastValueOfATickIsApplied)
 
     manager.handleIncomingMidi (controllerBlock ({ { 1, 40, 10 }, { 1, 40, 20 } }));
     manager.handleIncomingMidi (controllerBlock ({ { 1, 40, 99 } }));
-    tick ();
+    tick();
 
-    ASSERT_EQ (recorder.values.size (), 1u);
+    ASSERT_EQ (recorder.values.size(), 1u);
     EXPECT_FLOAT_EQ (recorder.values[0], 99.0f / 127.0f);
     manager.getParameter (indexOf ("drive"))->removeListener (&recorder);
 }
@@ -358,33 +358,33 @@ TEST_F (MidiLearnManagerTest, CancelDropsACapture)
     // captured, then cancelled before the tick
     manager.startLearning (cutoff);
     manager.handleIncomingMidi (controllerBlock ({ { 1, 12, 50 } }));
-    manager.cancelLearning ();
-    tick ();
-    EXPECT_EQ (manager.getMappingsAsText (), "");
-    EXPECT_EQ (manager.getLearnTarget (), -1);
+    manager.cancelLearning();
+    tick();
+    EXPECT_EQ (manager.getMappingsAsText(), "");
+    EXPECT_EQ (manager.getLearnTarget(), -1);
 
     // a capture stored after the cancel finds no target
-    manager.cancelLearning ();
+    manager.cancelLearning();
     manager.handleIncomingMidi (controllerBlock ({ { 1, 12, 50 } }));
-    tick ();
-    EXPECT_EQ (manager.getMappingsAsText (), "");
+    tick();
+    EXPECT_EQ (manager.getMappingsAsText(), "");
 
     // re-arming clears any stale capture first
     manager.startLearning (cutoff);
     manager.startLearning (indexOf ("drive"));
-    EXPECT_EQ (manager.getLearnTargetId (), "drive");
+    EXPECT_EQ (manager.getLearnTargetId(), "drive");
     manager.handleIncomingMidi (controllerBlock ({ { 1, 13, 50 } }));
-    tick ();
-    EXPECT_EQ (manager.getMappingsAsText (), "13=drive;");
+    tick();
+    EXPECT_EQ (manager.getMappingsAsText(), "13=drive;");
 }
 
 TEST_F (MidiLearnManagerTest, InvalidLearnTargetsAreIgnored)
 {
     manager.startLearning (-1);
-    EXPECT_EQ (manager.getLearnTarget (), -1);
-    manager.startLearning (manager.getNumParameters ());
-    EXPECT_EQ (manager.getLearnTarget (), -1);
-    EXPECT_EQ (manager.getLearnTargetId (), "");
+    EXPECT_EQ (manager.getLearnTarget(), -1);
+    manager.startLearning (manager.getNumParameters());
+    EXPECT_EQ (manager.getLearnTarget(), -1);
+    EXPECT_EQ (manager.getLearnTargetId(), "");
 }
 
 TEST_F (MidiLearnManagerTest, RestoringOrClearingLeavesALearnArmed)
@@ -393,13 +393,13 @@ TEST_F (MidiLearnManagerTest, RestoringOrClearingLeavesALearnArmed)
     manager.startLearning (cutoff);
 
     manager.restoreMappingsFromText ("1=gain;");
-    EXPECT_EQ (manager.getLearnTarget (), cutoff);
-    manager.clearAllMappings ();
-    EXPECT_EQ (manager.getLearnTarget (), cutoff);
+    EXPECT_EQ (manager.getLearnTarget(), cutoff);
+    manager.clearAllMappings();
+    EXPECT_EQ (manager.getLearnTarget(), cutoff);
 
     manager.handleIncomingMidi (controllerBlock ({ { 1, 3, 0 } }));
-    tick ();
-    EXPECT_EQ (manager.getMappingsAsText (), "3=cutoff;");
+    tick();
+    EXPECT_EQ (manager.getMappingsAsText(), "3=cutoff;");
 }
 
 TEST_F (MidiLearnManagerTest, ContinuousMovementFormsOneGesture)
@@ -416,19 +416,19 @@ TEST_F (MidiLearnManagerTest, ContinuousMovementFormsOneGesture)
     for (int v = 0; v < 30; ++v)
     {
         manager.handleIncomingMidi (controllerBlock ({ { 1, 50, v } }));
-        tick ();
+        tick();
         lastValueAt = fakeNow;
     }
 
     EXPECT_EQ (recorder.begins, 1);
     EXPECT_EQ (recorder.ends, 0);
-    EXPECT_EQ (recorder.values.size (), 30u);
+    EXPECT_EQ (recorder.values.size(), 30u);
 
     juce::uint32 closedAt = 0;
 
     for (int i = 0; i < 40 && recorder.ends == 0; ++i)
     {
-        tick ();
+        tick();
         if (recorder.ends > 0)
             closedAt = fakeNow;
     }
@@ -471,9 +471,9 @@ TEST_F (MidiLearnManagerTest, GestureClosesOnlyAfterMoreThan250Ms)
 
         fakeNow = c.lastValueAt;
         manager.handleIncomingMidi (controllerBlock ({ { 1, 51, 5 } }));
-        manager.timerCallback ();
+        manager.timerCallback();
         fakeNow = c.tickAt;
-        manager.timerCallback ();
+        manager.timerCallback();
 
         EXPECT_EQ (recorder.begins, 1);
         EXPECT_EQ (recorder.ends, c.closed ? 1 : 0) << c.lastValueAt << " -> " << c.tickAt;
@@ -488,9 +488,9 @@ TEST_F (MidiLearnManagerTest, SameValueIsStillSentToTheHost)
     manager.getParameter (indexOf ("drift"))->addListener (&recorder);
 
     manager.handleIncomingMidi (controllerBlock ({ { 1, 52, 127 } }));
-    tick ();
+    tick();
 
-    ASSERT_EQ (recorder.values.size (), 1u);
+    ASSERT_EQ (recorder.values.size(), 1u);
     EXPECT_FLOAT_EQ (recorder.values[0], 1.0f);
     manager.getParameter (indexOf ("drift"))->removeListener (&recorder);
 }
@@ -508,15 +508,15 @@ TEST (MidiLearnManagerLifetime, DestructionEndsOpenGestures)
 
     manager->assignMapping (9, manager->getParameterIndex ("cutoff"));
     manager->handleIncomingMidi (controllerBlock ({ { 1, 9, 40 } }));
-    manager->timerCallback ();
+    manager->timerCallback();
     ASSERT_EQ (recorder.begins, 1);
 
     // a pending value for the destroyed manager is not applied
     manager->handleIncomingMidi (controllerBlock ({ { 1, 9, 90 } }));
-    manager.reset ();
+    manager.reset();
 
     EXPECT_EQ (recorder.ends, 1);
-    EXPECT_EQ (recorder.values.size (), 1u);
+    EXPECT_EQ (recorder.values.size(), 1u);
     cutoff->removeListener (&recorder);
     gain->removeListener (&recorder);
 }
@@ -532,7 +532,7 @@ TEST_F (MidiLearnManagerTest, PedalAndModeControllersNeverApplyEvenWhenAssigned)
     {
         manager.assignMapping (cc, mix);
         manager.handleIncomingMidi (controllerBlock ({ { 1, cc, 127 } }));
-        tick ();
+        tick();
         EXPECT_FLOAT_EQ (normalised ("mix"), before) << cc;
     }
 }

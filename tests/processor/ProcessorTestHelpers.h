@@ -24,14 +24,14 @@ inline void setPlain (SuperSawZQ7Processor& p, const char* id, float plain)
 
 inline float plain (SuperSawZQ7Processor& p, const char* id)
 {
-    return p.valueTreeState.getRawParameterValue (id)->load ();
+    return p.valueTreeState.getRawParameterValue (id)->load();
 }
 
 // A play head that reports a fixed position; fields left empty are absent.
 class FixedPlayHead : public juce::AudioPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition () const override
+    juce::Optional<PositionInfo> getPosition() const override
     {
         if (!hasPosition)
             return {};
@@ -52,9 +52,9 @@ inline BlockStats statsOf (const juce::AudioBuffer<float>& buffer)
 {
     BlockStats s;
 
-    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             const float x = buffer.getSample (ch, i);
             s.finite = s.finite && std::isfinite (x);

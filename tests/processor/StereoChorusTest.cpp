@@ -36,9 +36,8 @@ void processInBlocks (StereoChorus& chorus, std::vector<float>& left, std::vecto
 {
     const int total = static_cast<int> (left.size());
     for (int start = 0; start < total; start += blockSize)
-        chorus.process (left.data() + start,
-                        right != nullptr ? right->data() + start : nullptr,
-                        std::min (blockSize, total - start));
+        chorus.process (left.data() + start, right != nullptr ? right->data() + start : nullptr,
+            std::min (blockSize, total - start));
 }
 } // namespace
 
@@ -72,18 +71,13 @@ TEST_P (StereoChorusPrepare, SizesTheLinesFor50MsAndSets20MsSmoothing)
     EXPECT_EQ (chorus.getPhase(), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates,
-                          StereoChorusPrepare,
-                          ::testing::Values (LengthCase { 44100.0, 44100.0, 2213 },
-                                             LengthCase { 48000.0, 48000.0, 2408 },
-                                             LengthCase { 96000.0, 96000.0, 4808 },
-                                             LengthCase { 1.0, 1.0, 8 },
-                                             LengthCase { 0.5, 1.0, 8 },
-                                             LengthCase { 0.0, 1.0, 8 },
-                                             LengthCase { -44100.0, 1.0, 8 },
-                                             LengthCase { std::numeric_limits<double>::quiet_NaN(), 1.0, 8 },
-                                             LengthCase { std::numeric_limits<double>::infinity(), 1.0, 8 },
-                                             LengthCase { -std::numeric_limits<double>::infinity(), 1.0, 8 }));
+INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusPrepare,
+    ::testing::Values (LengthCase { 44100.0, 44100.0, 2213 }, LengthCase { 48000.0, 48000.0, 2408 },
+        LengthCase { 96000.0, 96000.0, 4808 }, LengthCase { 1.0, 1.0, 8 }, LengthCase { 0.5, 1.0, 8 },
+        LengthCase { 0.0, 1.0, 8 }, LengthCase { -44100.0, 1.0, 8 },
+        LengthCase { std::numeric_limits<double>::quiet_NaN(), 1.0, 8 },
+        LengthCase { std::numeric_limits<double>::infinity(), 1.0, 8 },
+        LengthCase { -std::numeric_limits<double>::infinity(), 1.0, 8 }));
 
 // ---------------------------------------------------------------------------------------------------------
 // Delays
@@ -133,12 +127,9 @@ TEST_P (StereoChorusDepthZero, EveryTapReadsTheInputDelayedBy11Ms)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates,
-                          StereoChorusDepthZero,
-                          ::testing::Values (FixedDelayCase { 44100.0, 485, 0.1f },
-                                             FixedDelayCase { 48000.0, 528, 0.0f },
-                                             FixedDelayCase { 96000.0, 1056, 0.0f },
-                                             FixedDelayCase { 22050.0, 242, 0.55f }));
+INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusDepthZero,
+    ::testing::Values (FixedDelayCase { 44100.0, 485, 0.1f }, FixedDelayCase { 48000.0, 528, 0.0f },
+        FixedDelayCase { 96000.0, 1056, 0.0f }, FixedDelayCase { 22050.0, 242, 0.55f }));
 
 struct ModulationCase
 {
@@ -203,13 +194,10 @@ TEST_P (StereoChorusModulation, TapsSwingAround11MsUnderTheSharedSine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          StereoChorusModulation,
-                          ::testing::Values (ModulationCase { 44100.0, 0.05f, 1.0f },
-                                             ModulationCase { 44100.0, 3.0f, 1.0f },
-                                             ModulationCase { 48000.0, 3.0f, 0.5f },
-                                             ModulationCase { 96000.0, 1.7f, 1.0f },
-                                             ModulationCase { 22050.0, 2.5f, 0.25f }));
+INSTANTIATE_TEST_SUITE_P (Cases, StereoChorusModulation,
+    ::testing::Values (ModulationCase { 44100.0, 0.05f, 1.0f }, ModulationCase { 44100.0, 3.0f, 1.0f },
+        ModulationCase { 48000.0, 3.0f, 0.5f }, ModulationCase { 96000.0, 1.7f, 1.0f },
+        ModulationCase { 22050.0, 2.5f, 0.25f }));
 
 TEST (StereoChorus, BelowOneHertzTheTapsClampToOneSample)
 {
@@ -308,17 +296,14 @@ TEST_P (StereoChorusSettings, AreClampedAndNaNTakesTheBottomOfItsRange)
     EXPECT_EQ (chorus.getTargetMix(), c.expectedMix);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          StereoChorusSettings,
-                          ::testing::Values (SettingsCase { 0.6f, 0.5f, 0.35f, 0.6f, 0.5f, 0.35f },
-                                             SettingsCase { 0.05f, 0.0f, 1.0f, 0.05f, 0.0f, 1.0f },
-                                             SettingsCase { 3.0f, 1.0f, 0.0f, 3.0f, 1.0f, 0.0f },
-                                             SettingsCase { 0.0f, -1.0f, 2.0f, 0.01f, 0.0f, 1.0f },
-                                             SettingsCase { 0.01f, 1.5f, -0.2f, 0.01f, 1.0f, 0.0f },
-                                             SettingsCase { -5.0f, infinity, -infinity, 0.01f, 1.0f, 0.0f },
-                                             SettingsCase { notANumber, notANumber, notANumber, 0.01f, 0.0f, 0.0f },
-                                             SettingsCase { infinity, 0.5f, 0.5f, 0.01f, 0.5f, 0.5f },
-                                             SettingsCase { 40.0f, 0.5f, 0.5f, 40.0f, 0.5f, 0.5f }));
+INSTANTIATE_TEST_SUITE_P (Cases, StereoChorusSettings,
+    ::testing::Values (SettingsCase { 0.6f, 0.5f, 0.35f, 0.6f, 0.5f, 0.35f },
+        SettingsCase { 0.05f, 0.0f, 1.0f, 0.05f, 0.0f, 1.0f }, SettingsCase { 3.0f, 1.0f, 0.0f, 3.0f, 1.0f, 0.0f },
+        SettingsCase { 0.0f, -1.0f, 2.0f, 0.01f, 0.0f, 1.0f }, SettingsCase { 0.01f, 1.5f, -0.2f, 0.01f, 1.0f, 0.0f },
+        SettingsCase { -5.0f, infinity, -infinity, 0.01f, 1.0f, 0.0f },
+        SettingsCase { notANumber, notANumber, notANumber, 0.01f, 0.0f, 0.0f },
+        SettingsCase { infinity, 0.5f, 0.5f, 0.01f, 0.5f, 0.5f },
+        SettingsCase { 40.0f, 0.5f, 0.5f, 40.0f, 0.5f, 0.5f }));
 
 TEST (StereoChorus, PhaseRunsOnAcrossResetsAndSettingsAndRestartsOnPrepare)
 {
@@ -408,12 +393,9 @@ TEST (StereoChorus, FiniteInputGivesBoundedOutputForAnySettings)
     };
     for (double rate : { 1.0, 8000.0, 44100.0, 192000.0 })
     {
-        for (Settings s : { Settings { 3.0f, 1.0f, 1.0f },
-                            Settings { notANumber, notANumber, notANumber },
-                            Settings { infinity, infinity, infinity },
-                            Settings { 1e30f, 1e30f, 0.5f },
-                            Settings { 3e38f, 1.0f, 1.0f },
-                            Settings { -infinity, -infinity, -infinity } })
+        for (Settings s : { Settings { 3.0f, 1.0f, 1.0f }, Settings { notANumber, notANumber, notANumber },
+                 Settings { infinity, infinity, infinity }, Settings { 1e30f, 1e30f, 0.5f },
+                 Settings { 3e38f, 1.0f, 1.0f }, Settings { -infinity, -infinity, -infinity } })
         {
             StereoChorus chorus;
             chorus.prepare (rate);

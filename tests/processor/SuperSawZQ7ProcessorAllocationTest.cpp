@@ -23,13 +23,13 @@ void* countedAllocate (std::size_t size)
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
-    throw std::bad_alloc ();
+    throw std::bad_alloc();
 }
 
 struct ArmedScope
 {
-    ArmedScope () { allocationsArmed = true; }
-    ~ArmedScope () { allocationsArmed = false; }
+    ArmedScope() { allocationsArmed = true; }
+    ~ArmedScope() { allocationsArmed = false; }
 };
 } // namespace
 
@@ -72,17 +72,17 @@ namespace
 {
 int processArmed (SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const int before = armedAllocations.load ();
+    const int before = armedAllocations.load();
     {
         ArmedScope armed;
         processor.processBlock (buffer, midi);
     }
-    return armedAllocations.load () - before;
+    return armedAllocations.load() - before;
 }
 
 // A phrase that exercises note starts, stealing, pitch wheel, learned and pedal
 // controllers, releases and odd block lengths.
-std::vector<juce::MidiBuffer> phrase ()
+std::vector<juce::MidiBuffer> phrase()
 {
     std::vector<juce::MidiBuffer> blocks (40);
 
@@ -111,10 +111,10 @@ TEST (ProcessorAllocation, ProcessBlockAllocatesNothingOnAnyFactoryPreset)
     processor.midiLearnManager.assignMapping (74, processor.midiLearnManager.getParameterIndex ("cutoff"));
     processor.prepareToPlay (48000.0, 512);
 
-    const auto blocks = phrase ();
+    const auto blocks = phrase();
     const int sizes[] = { 256, 512, 1, 0, 333, 64 };
     juce::AudioBuffer<float> buffer (2, 512);
-    const int presetCount = (int)getFactoryPresets ().size ();
+    const int presetCount = (int)getFactoryPresets().size();
     ASSERT_GT (presetCount, 0);
 
     for (int preset = 0; preset < presetCount; ++preset)
@@ -122,14 +122,14 @@ TEST (ProcessorAllocation, ProcessBlockAllocatesNothingOnAnyFactoryPreset)
         processor.presetStore.loadFactoryPreset (preset);
         int allocations = 0;
 
-        for (size_t b = 0; b < blocks.size (); ++b)
+        for (size_t b = 0; b < blocks.size(); ++b)
         {
             auto midi = blocks[b];
             buffer.setSize (2, sizes[b % std::size (sizes)], false, false, true);
             allocations += processArmed (processor, buffer, midi);
         }
 
-        EXPECT_EQ (allocations, 0) << getFactoryPresets ()[(size_t)preset].name;
+        EXPECT_EQ (allocations, 0) << getFactoryPresets()[(size_t)preset].name;
     }
 }
 
@@ -142,7 +142,7 @@ TEST (ProcessorAllocation, MonoBlocksAllocateNothing)
     juce::AudioBuffer<float> buffer (1, 256);
     int allocations = 0;
 
-    for (auto midi : phrase ())
+    for (auto midi : phrase())
         allocations += processArmed (processor, buffer, midi);
 
     EXPECT_EQ (allocations, 0);
@@ -151,11 +151,11 @@ TEST (ProcessorAllocation, MonoBlocksAllocateNothing)
 TEST (ProcessorAllocation, TheCounterSeesAnAllocation)
 {
     // guards the test above against a counter that never counts
-    const int before = armedAllocations.load ();
+    const int before = armedAllocations.load();
     {
         ArmedScope armed;
         auto* volatile p = new int (3);
         delete p;
     }
-    EXPECT_EQ (armedAllocations.load () - before, 1);
+    EXPECT_EQ (armedAllocations.load() - before, 1);
 }

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity ();
-const float nanValue = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float nanValue = std::numeric_limits<float>::quiet_NaN();
 
 float fromBits (std::uint32_t bits)
 {
@@ -105,8 +105,8 @@ TEST (SanitiseBuffer, ZeroesAndClampsAsATable)
     {
         auto left = c.left;
         auto right = c.right;
-        const bool stereo = !right.empty ();
-        const bool result = sanitiseBuffer (left.data (), stereo ? right.data () : nullptr, (int)left.size ());
+        const bool stereo = !right.empty();
+        const bool result = sanitiseBuffer (left.data(), stereo ? right.data() : nullptr, (int)left.size());
 
         EXPECT_EQ (result, c.nonFinite) << c.name;
         EXPECT_EQ (left, c.expectedLeft) << c.name;
@@ -131,7 +131,7 @@ TEST (SanitiseBuffer, NonPositiveCountTouchesNothing)
 class OutputStageTest : public ::testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
         ProcessorTest::setPlain (processor, "gain", 1.0f);
         processor.prepareToPlay (48000.0, 512);
@@ -139,10 +139,10 @@ protected:
 
     juce::AudioBuffer<float> run (std::vector<float> left, std::vector<float> right)
     {
-        juce::AudioBuffer<float> buffer (right.empty () ? 1 : 2, (int)left.size ());
-        for (size_t i = 0; i < left.size (); ++i)
+        juce::AudioBuffer<float> buffer (right.empty() ? 1 : 2, (int)left.size());
+        for (size_t i = 0; i < left.size(); ++i)
             buffer.setSample (0, (int)i, left[i]);
-        for (size_t i = 0; i < right.size (); ++i)
+        for (size_t i = 0; i < right.size(); ++i)
             buffer.setSample (1, (int)i, right[i]);
         Access::applyOutputStage (processor, buffer);
         return buffer;
@@ -167,7 +167,7 @@ TEST_F (OutputStageTest, CountsOverloadsStrictlyAbove1Point5)
     {
         processor.diagnostics.overloadBlocks.store (0);
         run ({ 0.0f, c.sample }, { 0.1f, 0.0f });
-        EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), c.overloads) << c.sample;
+        EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), c.overloads) << c.sample;
     }
 }
 
@@ -179,19 +179,19 @@ TEST_F (OutputStageTest, PeakIsTakenBeforeTheClipAndIgnoresNonFinite)
     EXPECT_EQ (out.getSample (1, 0), 0.0f);
     EXPECT_FLOAT_EQ (out.getSample (0, 2), softClip (1.2f));
     EXPECT_FLOAT_EQ (out.getSample (1, 1), softClip (-2.0f));
-    EXPECT_EQ (processor.outputPeak.load (), 2.0f);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 2.0f);
-    EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), 1);
+    EXPECT_EQ (processor.outputPeak.load(), 2.0f);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 2.0f);
+    EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), 1);
 
     // a quieter block lowers neither the meter nor the maximum
     run ({ 0.1f }, { 0.1f });
-    EXPECT_EQ (processor.outputPeak.load (), 2.0f);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 2.0f);
+    EXPECT_EQ (processor.outputPeak.load(), 2.0f);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 2.0f);
 
     // once the editor took the meter, the next block's own peak shows
     processor.outputPeak.exchange (0.0f);
     run ({ 0.3f }, { -0.4f });
-    EXPECT_FLOAT_EQ (processor.outputPeak.load (), 0.4f);
+    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.4f);
 }
 
 TEST_F (OutputStageTest, MonoBufferIsGainedAndClipped)
@@ -212,7 +212,7 @@ TEST_F (OutputStageTest, GainIsTheSquareOfTheParameterFromTheFirstSample)
     EXPECT_FLOAT_EQ (out.getSample (1, 0), -0.1f);
     EXPECT_FLOAT_EQ (out.getSample (0, 1), 0.1f);
     // the peak is measured after the gain
-    EXPECT_FLOAT_EQ (processor.outputPeak.load (), 0.1f);
+    EXPECT_FLOAT_EQ (processor.outputPeak.load(), 0.1f);
 }
 
 TEST_F (OutputStageTest, GainChangesRampOver50Ms)
@@ -235,7 +235,7 @@ TEST_F (OutputStageTest, GainChangesRampOver50Ms)
 
 TEST_F (OutputStageTest, RatesWithoutARampApplyGainAtOnce)
 {
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN () })
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN() })
     {
         processor.prepareToPlay (rate, 512);
         ProcessorTest::setPlain (processor, "gain", 0.5f);

@@ -18,7 +18,7 @@ juce::MemoryBlock saveState (SuperSawZQ7Processor& p)
 
 juce::String xmlTextOf (const juce::MemoryBlock& blob)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData ()) + 8, (int)blob.getSize () - 9);
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int)blob.getSize() - 9);
 }
 
 // The framework's wrapper around a text: magic, little-endian length, text, zero byte.
@@ -27,16 +27,16 @@ juce::MemoryBlock wrapBytes (const std::string& text)
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.write ("VC2!", 4);
-    out.writeInt ((int)text.size ());
-    out.write (text.data (), text.size ());
+    out.writeInt ((int)text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
-    out.flush ();
+    out.flush();
     return blob;
 }
 
 juce::MemoryBlock wrap (const juce::String& xmlText)
 {
-    return wrapBytes (xmlText.toStdString ());
+    return wrapBytes (xmlText.toStdString());
 }
 
 juce::String paramsXml (const juce::String& rootAttributes, const juce::String& children)
@@ -46,7 +46,7 @@ juce::String paramsXml (const juce::String& rootAttributes, const juce::String& 
 
 void restore (SuperSawZQ7Processor& p, const juce::MemoryBlock& blob)
 {
-    p.setStateInformation (blob.getData (), (int)blob.getSize ());
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
 }
 
 class StateTest : public ::testing::Test
@@ -78,43 +78,43 @@ TEST_F (StateTest, RoundTripRestoresParametersNameAndMappings)
     SuperSawZQ7Processor fresh;
     restore (fresh, blob);
 
-    for (auto* p : processor.getParameters ())
+    for (auto* p : processor.getParameters())
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->paramID;
-        EXPECT_EQ (plain (fresh, id.toRawUTF8 ()), plain (processor, id.toRawUTF8 ())) << id;
+        EXPECT_EQ (plain (fresh, id.toRawUTF8()), plain (processor, id.toRawUTF8())) << id;
     }
 
-    EXPECT_EQ (fresh.presetStore.getCurrentPresetName (), processor.presetStore.getCurrentPresetName ());
-    EXPECT_EQ (fresh.midiLearnManager.getMappingsAsText (), "1=cutoff;74=resonance;");
+    EXPECT_EQ (fresh.presetStore.getCurrentPresetName(), processor.presetStore.getCurrentPresetName());
+    EXPECT_EQ (fresh.midiLearnManager.getMappingsAsText(), "1=cutoff;74=resonance;");
     EXPECT_EQ (saveState (fresh), blob);
 }
 
 TEST_F (StateTest, BlobIsTheWrappedSingleLineXml)
 {
     const auto blob = saveState (processor);
-    ASSERT_GT (blob.getSize (), 9u);
+    ASSERT_GT (blob.getSize(), 9u);
 
-    const auto* bytes = static_cast<const unsigned char*> (blob.getData ());
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
     const auto length = (juce::uint32)bytes[4] | ((juce::uint32)bytes[5] << 8) | ((juce::uint32)bytes[6] << 16)
         | ((juce::uint32)bytes[7] << 24);
-    EXPECT_EQ (length, blob.getSize () - 9);
-    EXPECT_EQ (bytes[blob.getSize () - 1], 0);
+    EXPECT_EQ (length, blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
     const auto text = xmlTextOf (blob);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMS "));
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     // a fresh processor carries exactly these two root attributes, the name first
     EXPECT_TRUE (text.contains (
-        "<PARAMS presetName=\"" + processor.presetStore.getCurrentPresetName () + "\" midiLearnMap=\"\">"))
+        "<PARAMS presetName=\"" + processor.presetStore.getCurrentPresetName() + "\" midiLearnMap=\"\">"))
         << text;
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements (), 41);
-    for (auto* child : xml->getChildIterator ())
+    EXPECT_EQ (xml->getNumChildElements(), 41);
+    for (auto* child : xml->getChildIterator())
     {
-        EXPECT_EQ (child->getTagName (), "PARAM");
+        EXPECT_EQ (child->getTagName(), "PARAM");
         EXPECT_TRUE (child->hasAttribute ("id"));
         EXPECT_TRUE (child->hasAttribute ("value"));
     }
@@ -132,7 +132,7 @@ TEST_F (StateTest, EmptyMapClearsMappingsOnRestore)
     const auto blob = saveState (processor); // no mappings: midiLearnMap=""
     processor.midiLearnManager.assignMapping (7, processor.midiLearnManager.getParameterIndex ("gain"));
     restore (processor, blob);
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "");
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "");
 }
 
 TEST_F (StateTest, TreeWithoutMapKeepsTheMappings)
@@ -140,19 +140,19 @@ TEST_F (StateTest, TreeWithoutMapKeepsTheMappings)
     processor.midiLearnManager.assignMapping (7, processor.midiLearnManager.getParameterIndex ("gain"));
     restore (processor, wrap (paramsXml ("presetName=\"Other\"", "<PARAM id=\"cutoff\" value=\"500\"/>")));
 
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "7=gain;");
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), "Other");
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "7=gain;");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "Other");
     EXPECT_FLOAT_EQ (plain (processor, "cutoff"), 500.0f);
 }
 
 TEST_F (StateTest, TreeWithoutNameReadsCustom)
 {
     restore (processor, wrap (paramsXml ("midiLearnMap=\"2=drive;\"", "")));
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), "Custom");
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "2=drive;");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "Custom");
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "2=drive;");
 
     restore (processor, wrap (paramsXml ("presetName=\"\"", "")));
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), "");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "");
 }
 
 TEST_F (StateTest, MissingParametersReturnToDefaultsAndAreWrittenAgain)
@@ -169,12 +169,12 @@ TEST_F (StateTest, MissingParametersReturnToDefaultsAndAreWrittenAgain)
     for (const char* id : { "oscModel", "voiceCount", "gateOn", "release" })
     {
         auto& param = parameter (processor, id);
-        EXPECT_FLOAT_EQ (param.getValue (), param.getDefaultValue ()) << id;
+        EXPECT_FLOAT_EQ (param.getValue(), param.getDefaultValue()) << id;
     }
 
     const auto xml = juce::parseXML (xmlTextOf (saveState (processor)));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements (), 41);
+    EXPECT_EQ (xml->getNumChildElements(), 41);
 }
 
 TEST_F (StateTest, UnknownChildrenAndPropertiesSurviveTheNextSave)
@@ -200,19 +200,19 @@ TEST_F (StateTest, ValuesAreClampedAndTheLaterDuplicateWins)
     EXPECT_FLOAT_EQ (plain (processor, "cutoff"), 12000.0f);
     EXPECT_FLOAT_EQ (plain (processor, "resonance"), 0.6f);
     auto& attack = parameter (processor, "attack");
-    EXPECT_FLOAT_EQ (attack.getValue (), attack.getDefaultValue ());
+    EXPECT_FLOAT_EQ (attack.getValue(), attack.getDefaultValue());
 }
 
 TEST_F (StateTest, LengthBeyondTheDataEndsTheTextAtTheData)
 {
     auto blob = wrap (paramsXml ("presetName=\"Long\"", ""));
-    auto* bytes = static_cast<unsigned char*> (blob.getData ());
+    auto* bytes = static_cast<unsigned char*> (blob.getData());
     bytes[4] = 0xFF;
     bytes[5] = 0xFF;
     bytes[6] = 0x00;
     bytes[7] = 0x00;
     restore (processor, blob);
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), "Long");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "Long");
 }
 
 TEST_F (StateTest, RejectedBlobsChangeNothing)
@@ -225,13 +225,13 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
     auto withLength = [&] (juce::uint32 length)
     {
         auto blob = good;
-        auto* bytes = static_cast<unsigned char*> (blob.getData ());
+        auto* bytes = static_cast<unsigned char*> (blob.getData());
         for (int i = 0; i < 4; ++i)
             bytes[4 + i] = (unsigned char)(length >> (8 * i));
         return blob;
     };
 
-    auto firstBytes = [&] (size_t n) { return juce::MemoryBlock (good.getData (), n); };
+    auto firstBytes = [&] (size_t n) { return juce::MemoryBlock (good.getData(), n); };
 
     // A blob that used to overflow the stack of the framework's recursive parser.
     std::string deeplyNested = "<PARAMS presetName=\"Changed\">";
@@ -239,7 +239,7 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
         deeplyNested += "<a>";
 
     auto wrongMagic = good;
-    static_cast<char*> (wrongMagic.getData ())[3] = '?';
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
 
     struct Case
     {
@@ -263,23 +263,24 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
         { "lower-case root", wrap ("<params presetName=\"Changed\" midiLearnMap=\"\"/>") },
         { "not xml", wrap ("presetName=Changed") },
         { "empty text", wrap ("") },
-        { "zero first byte", wrapBytes (std::string (1, '\0') + goodText.toStdString ()) },
+        { "zero first byte", wrapBytes (std::string (1, '\0') + goodText.toStdString()) },
         { "nested a million levels deep", wrapBytes (deeplyNested) },
-        { "document type with an entity", wrap ("<!DOCTYPE PARAMS [<!ENTITY n \"Changed\">]>"
-                                               "<PARAMS presetName=\"&n;\" midiLearnMap=\"\"/>") },
+        { "document type with an entity",
+            wrap ("<!DOCTYPE PARAMS [<!ENTITY n \"Changed\">]>"
+                  "<PARAMS presetName=\"&n;\" midiLearnMap=\"\"/>") },
     };
 
     for (const auto& c : cases)
     {
         restore (processor, c.blob);
         EXPECT_EQ (saveState (processor), before) << c.name;
-        EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "1=cutoff;74=resonance;") << c.name;
+        EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "1=cutoff;74=resonance;") << c.name;
     }
 
     // the same text, whole, is accepted
     restore (processor, wrap (goodText));
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), "Changed");
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "Changed");
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "");
 }
 
 TEST_F (StateTest, RestoreKeepsAnArmedLearn)
@@ -287,6 +288,6 @@ TEST_F (StateTest, RestoreKeepsAnArmedLearn)
     const int drive = processor.midiLearnManager.getParameterIndex ("drive");
     processor.midiLearnManager.startLearning (drive);
     restore (processor, wrap (paramsXml ("presetName=\"A\" midiLearnMap=\"3=gain;\"", "")));
-    EXPECT_EQ (processor.midiLearnManager.getLearnTarget (), drive);
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "3=gain;");
+    EXPECT_EQ (processor.midiLearnManager.getLearnTarget(), drive);
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "3=gain;");
 }

@@ -16,8 +16,8 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
     processor.prepareToPlay (48000.0, 256);
 
     auto& learn = processor.midiLearnManager;
-    const auto& parameters = processor.getParameters ();
-    const int presetCount = (int)getFactoryPresets ().size ();
+    const auto& parameters = processor.getParameters();
+    const int presetCount = (int)getFactoryPresets().size();
 
     constexpr int numBlocks = 3000;
     std::atomic<bool> audioDone { false };
@@ -50,13 +50,13 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
                 processor.processBlock (buffer, midi);
 
                 bool good = true;
-                for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 {
                     for (int i = 0; i < length; ++i)
                     {
                         const float x = buffer.getSample (ch, i);
                         good = good && std::isfinite (x) && std::abs (x) <= 1.0f;
-                        if (std::isfinite (x) && std::abs (x) > worstSample.load ())
+                        if (std::isfinite (x) && std::abs (x) > worstSample.load())
                             worstSample.store (std::abs (x));
                     }
                 }
@@ -71,11 +71,11 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
     juce::Random random (99);
     int rounds = 0;
 
-    while (!audioDone.load ())
+    while (!audioDone.load())
     {
         ++rounds;
         for (int i = 0; i < 8; ++i)
-            parameters[random.nextInt (parameters.size ())]->setValueNotifyingHost (random.nextFloat ());
+            parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
 
         switch (random.nextInt (9))
         {
@@ -83,20 +83,20 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
             {
                 juce::MemoryBlock state;
                 processor.getStateInformation (state);
-                processor.setStateInformation (state.getData (), (int)state.getSize ());
+                processor.setStateInformation (state.getData(), (int)state.getSize());
                 break;
             }
             case 1:
-                learn.startLearning (random.nextInt (learn.getNumParameters ()));
+                learn.startLearning (random.nextInt (learn.getNumParameters()));
                 break;
             case 2:
-                learn.cancelLearning ();
+                learn.cancelLearning();
                 break;
             case 3:
-                learn.clearAllMappings ();
+                learn.clearAllMappings();
                 break;
             case 4:
-                learn.assignMapping (random.nextInt (120), random.nextInt (learn.getNumParameters ()));
+                learn.assignMapping (random.nextInt (120), random.nextInt (learn.getNumParameters()));
                 break;
             case 5:
                 processor.presetStore.loadFactoryPreset (random.nextInt (presetCount));
@@ -105,28 +105,28 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
                 learn.restoreMappingsFromText ("1=cutoff;7=gain;74=resonance;11=gateOn;");
                 break;
             case 7:
-                learn.clearMapping (random.nextInt (learn.getNumParameters ()));
+                learn.clearMapping (random.nextInt (learn.getNumParameters()));
                 break;
             default:
                 break;
         }
 
-        learn.timerCallback ();
+        learn.timerCallback();
     }
 
-    audio.join ();
+    audio.join();
 
-    EXPECT_EQ (badBlocks.load (), 0) << "largest finite sample " << worstSample.load ();
+    EXPECT_EQ (badBlocks.load(), 0) << "largest finite sample " << worstSample.load();
     EXPECT_GT (rounds, 0);
 
     // the tables came out of the storm paired both ways
-    for (int i = 0; i < learn.getNumParameters (); ++i)
+    for (int i = 0; i < learn.getNumParameters(); ++i)
     {
         const int cc = learn.getMappedController (i);
         if (cc >= 0)
         {
             EXPECT_TRUE (
-                learn.getMappingsAsText ().contains (juce::String (cc) + "=" + learn.getParameter (i)->paramID + ";"));
+                learn.getMappingsAsText().contains (juce::String (cc) + "=" + learn.getParameter (i)->paramID + ";"));
         }
     }
 
@@ -135,23 +135,23 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     SuperSawZQ7Processor fresh;
-    fresh.setStateInformation (state.getData (), (int)state.getSize ());
+    fresh.setStateInformation (state.getData(), (int)state.getSize());
     juce::MemoryBlock again;
     fresh.getStateInformation (again);
 
-    const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int)state.getSize ());
-    const auto restored = juce::AudioProcessor::getXmlFromBinary (again.getData (), (int)again.getSize ());
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    const auto restored = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int)again.getSize());
     ASSERT_NE (saved, nullptr);
     ASSERT_NE (restored, nullptr);
-    ASSERT_EQ (restored->getNumAttributes (), saved->getNumAttributes ());
-    for (int a = 0; a < saved->getNumAttributes (); ++a)
+    ASSERT_EQ (restored->getNumAttributes(), saved->getNumAttributes());
+    for (int a = 0; a < saved->getNumAttributes(); ++a)
     {
         EXPECT_EQ (restored->getAttributeName (a), saved->getAttributeName (a));
         EXPECT_EQ (restored->getAttributeValue (a), saved->getAttributeValue (a));
     }
 
-    ASSERT_EQ (restored->getNumChildElements (), saved->getNumChildElements ());
-    for (int c = 0; c < saved->getNumChildElements (); ++c)
+    ASSERT_EQ (restored->getNumChildElements(), saved->getNumChildElements());
+    for (int c = 0; c < saved->getNumChildElements(); ++c)
     {
         const auto* a = saved->getChildElement (c);
         const auto* b = restored->getChildElement (c);

@@ -25,7 +25,7 @@ protected:
         return buffer;
     }
 
-    juce::AudioBuffer<float> block (int numSamples = 256) { return block (juce::MidiBuffer (), numSamples); }
+    juce::AudioBuffer<float> block (int numSamples = 256) { return block (juce::MidiBuffer(), numSamples); }
 
     static juce::MidiBuffer noteOn (int note, int position = 0)
     {
@@ -48,43 +48,43 @@ protected:
 class PreparedProcessorTest : public ProcessorTestBase
 {
 protected:
-    void SetUp () override { processor.prepareToPlay (48000.0, 512); }
+    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
 };
 } // namespace
 
 TEST_F (ProcessorTestBase, AnswersTheFrameworksQuestions)
 {
-    EXPECT_EQ (processor.getName (), "Kelvo Trance Synth");
-    EXPECT_EQ (processor.getTailLengthSeconds (), 8.0);
-    EXPECT_TRUE (processor.acceptsMidi ());
-    EXPECT_FALSE (processor.producesMidi ());
-    EXPECT_FALSE (processor.isMidiEffect ());
-    EXPECT_EQ (processor.getNumPrograms (), 1);
-    EXPECT_EQ (processor.getCurrentProgram (), 0);
+    EXPECT_EQ (processor.getName(), "Kelvo Trance Synth");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "Default");
     processor.setCurrentProgram (3);
-    EXPECT_EQ (processor.getCurrentProgram (), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
 
-    EXPECT_EQ (processor.getTotalNumInputChannels (), 0);
-    EXPECT_EQ (processor.getTotalNumOutputChannels (), 2);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
     ASSERT_EQ (processor.getBusCount (false), 1);
-    EXPECT_EQ (processor.getBus (false, 0)->getName (), "Output");
-    EXPECT_EQ (processor.getParameters ().size (), 41);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getParameters().size(), 41);
 }
 
 TEST_F (ProcessorTestBase, StartsWithFactoryPresetZeroApplied)
 {
-    const auto& presets = getFactoryPresets ();
-    ASSERT_FALSE (presets.empty ());
+    const auto& presets = getFactoryPresets();
+    ASSERT_FALSE (presets.empty());
 
-    EXPECT_EQ (processor.presetStore.getCurrentPresetName (), presets[0].name);
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), presets[0].name);
 
-    for (auto* p : processor.getParameters ())
+    for (auto* p : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         ASSERT_NE (ranged, nullptr);
 
-        float expected = ranged->convertFrom0to1 (ranged->getDefaultValue ());
+        float expected = ranged->convertFrom0to1 (ranged->getDefaultValue());
         for (const auto& [id, value] : presets[0].values)
         {
             if (id == ranged->paramID)
@@ -94,7 +94,7 @@ TEST_F (ProcessorTestBase, StartsWithFactoryPresetZeroApplied)
             }
         }
 
-        EXPECT_NEAR (plain (processor, ranged->paramID.toRawUTF8 ()), expected, 1.0e-4f * (1.0f + std::abs (expected)))
+        EXPECT_NEAR (plain (processor, ranged->paramID.toRawUTF8()), expected, 1.0e-4f * (1.0f + std::abs (expected)))
             << ranged->paramID;
     }
 }
@@ -102,24 +102,24 @@ TEST_F (ProcessorTestBase, StartsWithFactoryPresetZeroApplied)
 TEST_F (ProcessorTestBase, HoldsSixteenVoicesOneSoundAndStealsNotes)
 {
     auto& synth = Access::synth (processor);
-    ASSERT_EQ (synth.getNumVoices (), 16);
-    for (int i = 0; i < synth.getNumVoices (); ++i)
+    ASSERT_EQ (synth.getNumVoices(), 16);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
         EXPECT_NE (dynamic_cast<SuperSawVoice*> (synth.getVoice (i)), nullptr);
 
-    ASSERT_EQ (synth.getNumSounds (), 1);
-    EXPECT_NE (dynamic_cast<SuperSawSound*> (synth.getSound (0).get ()), nullptr);
-    EXPECT_TRUE (synth.isNoteStealingEnabled ());
+    ASSERT_EQ (synth.getNumSounds(), 1);
+    EXPECT_NE (dynamic_cast<SuperSawSound*> (synth.getSound (0).get()), nullptr);
+    EXPECT_TRUE (synth.isNoteStealingEnabled());
 }
 
 TEST_F (ProcessorTestBase, NewProcessorSharesZeroedRecords)
 {
-    EXPECT_EQ (processor.activeVoiceCount.load (), 0);
-    EXPECT_EQ (processor.outputPeak.load (), 0.0f);
-    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load (), 0);
-    EXPECT_EQ (processor.diagnostics.effectResets.load (), 0);
-    EXPECT_EQ (processor.diagnostics.voiceResets.load (), 0);
-    EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), 0);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 0.0f);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ (processor.outputPeak.load(), 0.0f);
+    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 0);
+    EXPECT_EQ (processor.diagnostics.effectResets.load(), 0);
+    EXPECT_EQ (processor.diagnostics.voiceResets.load(), 0);
+    EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), 0);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 0.0f);
     EXPECT_EQ (Access::lfoView (processor).data, nullptr);
     EXPECT_EQ (Access::lfoView (processor).numSamples, 0);
 }
@@ -136,14 +136,14 @@ TEST_F (ProcessorTestBase, AcceptsMonoOrStereoOutputsOnly)
     };
 
     const Case cases[] = {
-        { "stereo", {}, { Set::stereo () }, true },
-        { "mono", {}, { Set::mono () }, true },
-        { "stereo with an input", { Set::stereo () }, { Set::stereo () }, true },
-        { "mono with a 5.1 input", { Set::create5point1 () }, { Set::mono () }, true },
-        { "disabled output", {}, { Set::disabled () }, false },
+        { "stereo", {}, { Set::stereo() }, true },
+        { "mono", {}, { Set::mono() }, true },
+        { "stereo with an input", { Set::stereo() }, { Set::stereo() }, true },
+        { "mono with a 5.1 input", { Set::create5point1() }, { Set::mono() }, true },
+        { "disabled output", {}, { Set::disabled() }, false },
         { "no output bus", {}, {}, false },
-        { "5.1", {}, { Set::create5point1 () }, false },
-        { "quadraphonic", {}, { Set::quadraphonic () }, false },
+        { "5.1", {}, { Set::create5point1() }, false },
+        { "quadraphonic", {}, { Set::quadraphonic() }, false },
         { "single left channel", {}, { Set::discreteChannels (1) }, false },
         { "two discrete channels", {}, { Set::discreteChannels (2) }, false },
     };
@@ -171,9 +171,9 @@ TEST_F (ProcessorTestBase, PreparationSizesTheLfoBuffer)
     {
         processor.prepareToPlay (48000.0, c.maximumBlock);
         const auto& samples = Access::lfoSamples (processor);
-        ASSERT_EQ (samples.size (), c.size) << c.maximumBlock;
-        EXPECT_TRUE (std::all_of (samples.begin (), samples.end (), [] (float x) { return x == 0.0f; }));
-        EXPECT_EQ (Access::lfoView (processor).data, samples.data ());
+        ASSERT_EQ (samples.size(), c.size) << c.maximumBlock;
+        EXPECT_TRUE (std::all_of (samples.begin(), samples.end(), [] (float x) { return x == 0.0f; }));
+        EXPECT_EQ (Access::lfoView (processor).data, samples.data());
         EXPECT_EQ (Access::lfoView (processor).numSamples, 0);
     }
 }
@@ -182,17 +182,17 @@ TEST_F (ProcessorTestBase, PreparationKeepsCountersAndPeakButClearsVoiceCount)
 {
     processor.prepareToPlay (48000.0, 256);
     block (noteOn (60));
-    ASSERT_EQ (processor.activeVoiceCount.load (), 1);
+    ASSERT_EQ (processor.activeVoiceCount.load(), 1);
 
     processor.outputPeak.store (0.25f);
     processor.diagnostics.effectResets.store (3);
     processor.diagnostics.maxPeak.store (1.25f);
     processor.prepareToPlay (44100.0, 256);
 
-    EXPECT_EQ (processor.activeVoiceCount.load (), 0);
-    EXPECT_EQ (processor.outputPeak.load (), 0.25f);
-    EXPECT_EQ (processor.diagnostics.effectResets.load (), 3);
-    EXPECT_EQ (processor.diagnostics.maxPeak.load (), 1.25f);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ (processor.outputPeak.load(), 0.25f);
+    EXPECT_EQ (processor.diagnostics.effectResets.load(), 3);
+    EXPECT_EQ (processor.diagnostics.maxPeak.load(), 1.25f);
 }
 
 TEST_F (ProcessorTestBase, PreparationStartsTheGainOnTarget)
@@ -203,9 +203,9 @@ TEST_F (ProcessorTestBase, PreparationStartsTheGainOnTarget)
         processor.prepareToPlay (48000.0, 256);
         auto& smoother = Access::gainSmoother (processor);
         const float g = plain (processor, "gain");
-        EXPECT_FALSE (smoother.isSmoothing ());
-        EXPECT_EQ (smoother.getCurrentValue (), g * g);
-        EXPECT_EQ (smoother.getTargetValue (), g * g);
+        EXPECT_FALSE (smoother.isSmoothing());
+        EXPECT_EQ (smoother.getCurrentValue(), g * g);
+        EXPECT_EQ (smoother.getTargetValue(), g * g);
     }
 }
 
@@ -215,11 +215,11 @@ TEST_F (PreparedProcessorTest, SilenceWithoutNotes)
     const auto out = block (512);
 
     EXPECT_EQ (statsOf (out).peak, 0.0f);
-    EXPECT_EQ (processor.activeVoiceCount.load (), 0);
-    EXPECT_EQ (processor.outputPeak.load (), 0.3f);
-    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load (), 0);
-    EXPECT_EQ (processor.diagnostics.effectResets.load (), 0);
-    EXPECT_EQ (processor.diagnostics.overloadBlocks.load (), 0);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 0);
+    EXPECT_EQ (processor.outputPeak.load(), 0.3f);
+    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 0);
+    EXPECT_EQ (processor.diagnostics.effectResets.load(), 0);
+    EXPECT_EQ (processor.diagnostics.overloadBlocks.load(), 0);
 }
 
 TEST_F (PreparedProcessorTest, NotesSoundAndCountAsActiveVoices)
@@ -230,11 +230,11 @@ TEST_F (PreparedProcessorTest, NotesSoundAndCountAsActiveVoices)
 
     const auto out = block (chord);
     const auto stats = statsOf (out);
-    EXPECT_EQ (processor.activeVoiceCount.load (), 3);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 3);
     EXPECT_TRUE (stats.finite);
     EXPECT_GT (stats.peak, 0.001f);
     EXPECT_LE (stats.peak, 1.0f);
-    EXPECT_GT (processor.outputPeak.load (), 0.0f);
+    EXPECT_GT (processor.outputPeak.load(), 0.0f);
 
     // nothing before the note's sample position
     for (int i = 0; i < 10; ++i)
@@ -248,22 +248,22 @@ TEST_F (PreparedProcessorTest, MoreNotesThanVoicesStealVoices)
         many.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
 
     block (many);
-    EXPECT_EQ (processor.activeVoiceCount.load (), 16);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 16);
 }
 
 TEST_F (PreparedProcessorTest, ZeroSampleBlockStillHandlesMidi)
 {
     const auto out = block (noteOn (60), 0);
-    EXPECT_EQ (out.getNumSamples (), 0);
-    EXPECT_EQ (processor.activeVoiceCount.load (), 1);
+    EXPECT_EQ (out.getNumSamples(), 0);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 1);
 
     // the learn capture sees the controller of an empty block as well
     processor.midiLearnManager.startLearning (processor.midiLearnManager.getParameterIndex ("cutoff"));
     juce::MidiBuffer cc;
     cc.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
     block (cc, 0);
-    processor.midiLearnManager.timerCallback ();
-    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText (), "74=cutoff;");
+    processor.midiLearnManager.timerCallback();
+    EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "74=cutoff;");
 }
 
 TEST_F (PreparedProcessorTest, MonoBufferIsRenderedOnChannelZero)
@@ -283,7 +283,7 @@ TEST_F (PreparedProcessorTest, BufferWithoutChannelsIsLeftAlone)
     juce::AudioBuffer<float> none (0, 256);
     juce::MidiBuffer midi = noteOn (60);
     processor.processBlock (none, midi);
-    EXPECT_EQ (processor.activeVoiceCount.load (), 1);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 1);
 }
 
 TEST_F (PreparedProcessorTest, ReleasedNoteDecaysToSilence)
@@ -294,14 +294,14 @@ TEST_F (PreparedProcessorTest, ReleasedNoteDecaysToSilence)
 
     block (noteOn (60));
     for (int i = 0; i < 20; ++i)
-        block ();
+        block();
     block (noteOff (60));
 
     float tail = 1.0f;
     for (int i = 0; i < 100; ++i)
-        tail = statsOf (block ()).peak;
+        tail = statsOf (block()).peak;
 
-    EXPECT_EQ (processor.activeVoiceCount.load (), 0);
+    EXPECT_EQ (processor.activeVoiceCount.load(), 0);
     EXPECT_LT (tail, 1.0e-4f);
 }
 
@@ -310,8 +310,8 @@ TEST_F (PreparedProcessorTest, GainZeroSilencesPlayingNotes)
     setPlain (processor, "gain", 0.0f);
     processor.prepareToPlay (48000.0, 512);
     block (noteOn (60));
-    EXPECT_EQ (statsOf (block ()).peak, 0.0f);
-    EXPECT_GT (processor.activeVoiceCount.load (), 0);
+    EXPECT_EQ (statsOf (block()).peak, 0.0f);
+    EXPECT_GT (processor.activeVoiceCount.load(), 0);
 }
 
 TEST_F (PreparedProcessorTest, NonFiniteVoiceOutputIsContainedAndCounted)
@@ -321,21 +321,21 @@ TEST_F (PreparedProcessorTest, NonFiniteVoiceOutputIsContainedAndCounted)
     block (noteOn (60), 253);
     auto* voice = dynamic_cast<SuperSawVoice*> (Access::synth (processor).getVoice (0));
     ASSERT_NE (voice, nullptr);
-    ASSERT_TRUE (voice->isVoiceActive ());
+    ASSERT_TRUE (voice->isVoiceActive());
 
-    voice->forceFilterStateForTest (std::numeric_limits<float>::quiet_NaN ());
-    const auto out = block ();
+    voice->forceFilterStateForTest (std::numeric_limits<float>::quiet_NaN());
+    const auto out = block();
 
     EXPECT_TRUE (statsOf (out).finite);
     EXPECT_LE (statsOf (out).peak, 1.0f);
-    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load (), 1);
-    EXPECT_EQ (processor.diagnostics.voiceResets.load (), 1);
+    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 1);
+    EXPECT_EQ (processor.diagnostics.voiceResets.load(), 1);
     // the sanitiser ran before the effects, so none of them had to be reset
-    EXPECT_EQ (processor.diagnostics.effectResets.load (), 0);
+    EXPECT_EQ (processor.diagnostics.effectResets.load(), 0);
 
     for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE (statsOf (block ()).finite);
-    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load (), 1);
+        EXPECT_TRUE (statsOf (block()).finite);
+    EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 1);
 }
 
 TEST_F (PreparedProcessorTest, PoisonedEffectsAreResetOnceAndCounted)
@@ -351,16 +351,16 @@ TEST_F (PreparedProcessorTest, PoisonedEffectsAreResetOnceAndCounted)
             [] (SuperSawZQ7Processor& p)
             {
                 float l[64], r[64];
-                std::fill (l, l + 64, std::numeric_limits<float>::quiet_NaN ());
-                std::fill (r, r + 64, std::numeric_limits<float>::quiet_NaN ());
+                std::fill (l, l + 64, std::numeric_limits<float>::quiet_NaN());
+                std::fill (r, r + 64, std::numeric_limits<float>::quiet_NaN());
                 Access::chorus (p).process (l, r, 64);
             } },
         { "reverb",
             [] (SuperSawZQ7Processor& p)
             {
                 float l[64], r[64];
-                std::fill (l, l + 64, std::numeric_limits<float>::infinity ());
-                std::fill (r, r + 64, std::numeric_limits<float>::infinity ());
+                std::fill (l, l + 64, std::numeric_limits<float>::infinity());
+                std::fill (r, r + 64, std::numeric_limits<float>::infinity());
                 Access::reverb (p).process (l, r, 64, 0.7f, 0.5f);
             } },
     };
@@ -377,13 +377,13 @@ TEST_F (PreparedProcessorTest, PoisonedEffectsAreResetOnceAndCounted)
 
         for (int i = 0; i < 20; ++i)
         {
-            const auto stats = statsOf (block ());
+            const auto stats = statsOf (block());
             EXPECT_TRUE (stats.finite) << c.name;
             EXPECT_LE (stats.peak, 1.0f) << c.name;
         }
 
-        EXPECT_EQ (processor.diagnostics.effectResets.load (), 1) << c.name;
-        EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load (), 0) << c.name;
+        EXPECT_EQ (processor.diagnostics.effectResets.load(), 1) << c.name;
+        EXPECT_EQ (processor.diagnostics.nonFiniteBlocks.load(), 0) << c.name;
         block (noteOff (60));
     }
 }
@@ -447,7 +447,7 @@ TEST_F (PreparedProcessorTest, BlockLongerThanTheLfoBufferFillsOnlyTheBuffer)
     processor.prepareToPlay (48000.0, 256);
     block (noteOn (60), 5000);
     EXPECT_EQ (Access::lfoView (processor).numSamples, 4096);
-    EXPECT_EQ (Access::lfoSamples (processor).size (), 4096u);
+    EXPECT_EQ (Access::lfoSamples (processor).size(), 4096u);
 }
 
 TEST_F (PreparedProcessorTest, LearnedControllerMovesItsParameter)
@@ -458,13 +458,13 @@ TEST_F (PreparedProcessorTest, LearnedControllerMovesItsParameter)
     juce::MidiBuffer capture;
     capture.addEvent (juce::MidiMessage::controllerEvent (1, 71, 0), 5);
     block (capture);
-    learn.timerCallback ();
-    EXPECT_EQ (learn.getMappingsAsText (), "71=resonance;");
+    learn.timerCallback();
+    EXPECT_EQ (learn.getMappingsAsText(), "71=resonance;");
     EXPECT_FLOAT_EQ (plain (processor, "resonance"), 0.0f);
 
     juce::MidiBuffer move;
     move.addEvent (juce::MidiMessage::controllerEvent (3, 71, 127), 100);
     block (move);
-    learn.timerCallback ();
+    learn.timerCallback();
     EXPECT_FLOAT_EQ (plain (processor, "resonance"), 1.0f);
 }

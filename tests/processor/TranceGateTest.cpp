@@ -185,15 +185,15 @@ TEST (TranceGate, NegativePositionsWrapIntoTheLastSteps)
         float expected;
     };
     const Case cases[] = {
-        { -0.1, rolling, 0.0f },        // step 15
-        { -0.1, threeThreeTwo, 1.0f },  // step 15
-        { -0.1, halfTime, 0.0f },       // step 15
-        { -0.25, rolling, 0.0f },       // step 15 begins exactly here
-        { -0.3, halfTime, 1.0f },       // step 14
-        { -3.5, offbeat, 1.0f },        // step 2
-        { -3.75, offbeat, 0.0f },       // step 1
-        { -4.0, offbeat, 0.0f },        // step 0
-        { -4.0, rolling, 1.0f },        // step 0
+        { -0.1, rolling, 0.0f }, // step 15
+        { -0.1, threeThreeTwo, 1.0f }, // step 15
+        { -0.1, halfTime, 0.0f }, // step 15
+        { -0.25, rolling, 0.0f }, // step 15 begins exactly here
+        { -0.3, halfTime, 1.0f }, // step 14
+        { -3.5, offbeat, 1.0f }, // step 2
+        { -3.75, offbeat, 0.0f }, // step 1
+        { -4.0, offbeat, 0.0f }, // step 0
+        { -4.0, rolling, 1.0f }, // step 0
         { -1.0e6 - 0.1, halfTime, 0.0f }, // step 15
         { -1.0e6 - 0.3, halfTime, 1.0f }, // step 14
     };
@@ -214,13 +214,13 @@ TEST (TranceGate, HugePositionsKeepTheirStep)
         float expected;
     };
     const Case cases[] = {
-        { 1.0e9 + 0.5, offbeat, 1.0f },                 // step 2
-        { 1125899906842624.75, offbeat, 0.0f },         // 2^50 + 0.75: step 3
-        { 1125899906842624.75, rolling, 1.0f },         // step 3
-        { 4611686018427387904.0, offbeat, 0.0f },       // 2^62 beats: step 0
-        { 4611686018427387904.0, rolling, 1.0f },       // step 0
-        { 1.0e300, rolling, 1.0f },                     // step 0
-        { -1.0e300, offbeat, 0.0f },                    // step 0
+        { 1.0e9 + 0.5, offbeat, 1.0f }, // step 2
+        { 1125899906842624.75, offbeat, 0.0f }, // 2^50 + 0.75: step 3
+        { 1125899906842624.75, rolling, 1.0f }, // step 3
+        { 4611686018427387904.0, offbeat, 0.0f }, // 2^62 beats: step 0
+        { 4611686018427387904.0, rolling, 1.0f }, // step 0
+        { 1.0e300, rolling, 1.0f }, // step 0
+        { -1.0e300, offbeat, 0.0f }, // step 0
         { std::numeric_limits<double>::max(), rolling, 1.0f },
         { -std::numeric_limits<double>::max(), offbeat, 0.0f },
     };
@@ -283,9 +283,20 @@ TEST (TranceGate, RateChoiceSetsTheStepLength)
         int expectedSamplesPerStep;
     };
     const Case cases[] = {
-        { 0.0f, 16 },  { 1.0f, 8 },    { 2.0f, 4 },   { -3.0f, 16 },  { 7.0f, 4 },   { nanF, 16 },
-        { 0.5f, 16 },  { 1.5f, 4 },    { 2.5f, 4 },   { 0.49f, 16 },  { 1.4f, 8 },   { 0.51f, 8 },
-        { infF, 4 },   { -infF, 16 },
+        { 0.0f, 16 },
+        { 1.0f, 8 },
+        { 2.0f, 4 },
+        { -3.0f, 16 },
+        { 7.0f, 4 },
+        { nanF, 16 },
+        { 0.5f, 16 },
+        { 1.5f, 4 },
+        { 2.5f, 4 },
+        { 0.49f, 16 },
+        { 1.4f, 8 },
+        { 0.51f, 8 },
+        { infF, 4 },
+        { -infF, 16 },
     };
 
     for (const auto& c : cases)
@@ -310,8 +321,19 @@ TEST (TranceGate, PatternChoiceIsRoundedAndClamped)
         int expectedRow;
     };
     const Case cases[] = {
-        { 0.0f, 0 },   { 3.0f, 3 },  { 5.0f, 5 },  { 0.5f, 0 },   { 1.5f, 2 },    { 2.5f, 2 },   { 4.6f, 5 },
-        { -1.0f, 0 },  { 9.0f, 5 },  { nanF, 0 },  { infF, 5 },   { -infF, 0 },   { 1.0e20f, 5 },
+        { 0.0f, 0 },
+        { 3.0f, 3 },
+        { 5.0f, 5 },
+        { 0.5f, 0 },
+        { 1.5f, 2 },
+        { 2.5f, 2 },
+        { 4.6f, 5 },
+        { -1.0f, 0 },
+        { 9.0f, 5 },
+        { nanF, 0 },
+        { infF, 5 },
+        { -infF, 0 },
+        { 1.0e20f, 5 },
     };
 
     for (const auto& c : cases)
@@ -334,8 +356,15 @@ TEST (TranceGate, DepthSetsTheClosedLevel)
         float expectedClosed;
     };
     const Case cases[] = {
-        { 1.0f, 0.0f },   { 0.9f, 1.0f - 0.9f }, { 0.3f, 1.0f - 0.3f }, { 0.0f, 1.0f }, { -0.5f, 1.0f },
-        { 2.0f, 0.0f },   { nanF, 1.0f },        { infF, 0.0f },        { -infF, 1.0f },
+        { 1.0f, 0.0f },
+        { 0.9f, 1.0f - 0.9f },
+        { 0.3f, 1.0f - 0.3f },
+        { 0.0f, 1.0f },
+        { -0.5f, 1.0f },
+        { 2.0f, 0.0f },
+        { nanF, 1.0f },
+        { infF, 0.0f },
+        { -infF, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -358,8 +387,15 @@ TEST (TranceGate, SmoothSetsTheGlideTime)
         double timeConstantMs;
     };
     const Case cases[] = {
-        { 0.0f, 0.5 },   { 0.25f, 2.0625 }, { 0.5f, 6.75 }, { 1.0f, 25.5 },  { -1.0f, 0.5 },
-        { nanF, 0.5 },   { 3.0f, 25.5 },    { infF, 25.5 }, { -infF, 0.5 },
+        { 0.0f, 0.5 },
+        { 0.25f, 2.0625 },
+        { 0.5f, 6.75 },
+        { 1.0f, 25.5 },
+        { -1.0f, 0.5 },
+        { nanF, 0.5 },
+        { 3.0f, 25.5 },
+        { infF, 25.5 },
+        { -infF, 0.5 },
     };
     const double sr = 48000.0;
 
@@ -382,8 +418,8 @@ TEST (TranceGate, GateOnAboveOneHalf)
         float value;
         bool on;
     };
-    const Case cases[] = { { 0.0f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true },
-                           { nanF, false }, { infF, true },  { -infF, false } };
+    const Case cases[] = { { 0.0f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true }, { nanF, false },
+        { infF, true }, { -infF, false } };
 
     for (const auto& c : cases)
     {
@@ -418,9 +454,8 @@ TEST (TranceGate, OffAndSettledLeavesTheBufferBitIdentical)
         bool prepare;
         bool runOnFirst;
     };
-    const Setup setups[] = { { "constructed", false, false },
-                             { "prepared", true, false },
-                             { "switched off after running", true, true } };
+    const Setup setups[] = { { "constructed", false, false }, { "prepared", true, false },
+        { "switched off after running", true, true } };
 
     for (const auto& s : setups)
     {
@@ -563,7 +598,7 @@ TEST (TranceGate, WritesOnlyInsideTheBlock)
     for (int i = 0; i < 80; ++i)
     {
         const bool inside = i >= 8 && i < 72;
-        if (! inside)
+        if (!inside)
         {
             ASSERT_EQ (left[static_cast<size_t> (i)], sentinel) << i;
             ASSERT_EQ (right[static_cast<size_t> (i)], sentinel) << i;
@@ -639,8 +674,8 @@ TEST (TranceGate, FiniteInputGivesFiniteBoundedOutput)
 {
     const double rates[] = { 1.0, 0.0, nanD, infD, 44100.0, 1.0e300 };
     const double tempos[] = { 138.0, nanD, infD, 0.0, 1.0e6, 1.0e300, std::numeric_limits<double>::max() };
-    const double positions[] = { 0.0,    -0.1,    -1.0e300, 1.0e300, std::numeric_limits<double>::max(),
-                                 -std::numeric_limits<double>::max(), infD, -infD, nanD };
+    const double positions[] = { 0.0, -0.1, -1.0e300, 1.0e300, std::numeric_limits<double>::max(),
+        -std::numeric_limits<double>::max(), infD, -infD, nanD };
     const float parameterValues[] = { 0.0f, 0.5f, 1.0f, 2.5f, -3.0f, 1.0e20f, nanF, infF, -infF };
 
     std::mt19937 random (1);

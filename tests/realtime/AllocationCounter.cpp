@@ -39,14 +39,17 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 
 #if KELVO_SANITIZER_MALLOC_HOOKS
-void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
-void freeHook (const volatile void*) {}
+void mallocHook (const volatile void*, std::size_t)
+{
+    noteAllocation();
+}
+void freeHook (const volatile void*) { }
 
 const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
 #endif
 } // namespace
 
-#if ! KELVO_SANITIZER_MALLOC_HOOKS
+#if !KELVO_SANITIZER_MALLOC_HOOKS
 // Without a sanitizer runtime the C allocator itself is wrapped, so that the framework's
 // HeapBlock (malloc and realloc, not operator new) is counted too.
 extern "C"
@@ -81,13 +84,26 @@ extern "C"
         return __libc_memalign (alignment, size);
     }
 
-    void free (void* p) { __libc_free (p); }
+    void free (void* p)
+    {
+        __libc_free (p);
+    }
 }
 #endif
 
-AllocationCounter::Scope::Scope() : start (allocations) { ++armedScopes; }
-AllocationCounter::Scope::~Scope() { --armedScopes; }
-int AllocationCounter::Scope::count() const { return allocations - start; }
+AllocationCounter::Scope::Scope()
+    : start (allocations)
+{
+    ++armedScopes;
+}
+AllocationCounter::Scope::~Scope()
+{
+    --armedScopes;
+}
+int AllocationCounter::Scope::count() const
+{
+    return allocations - start;
+}
 
 bool AllocationCounter::countsMalloc()
 {
@@ -98,8 +114,14 @@ bool AllocationCounter::countsMalloc()
 #endif
 }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     try
@@ -111,14 +133,47 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}

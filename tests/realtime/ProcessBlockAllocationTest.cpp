@@ -41,7 +41,7 @@ std::vector<Block> stealAndRestartPhrase (int maximumBlockSize)
 
     auto& steal = add (maximumBlockSize / 2);
     for (int n = 0; n < voices; ++n)
-        steal.addEvent (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8) 127), n);
+        steal.addEvent (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8)127), n);
 
     add (0);
     add (1);
@@ -60,7 +60,7 @@ std::vector<Block> stealAndRestartPhrase (int maximumBlockSize)
 
     auto& restart = add (maximumBlockSize);
     for (int n = 0; n < voices; ++n)
-        restart.addEvent (juce::MidiMessage::noteOn (2, 48 + n, (juce::uint8) 100), 2 * n);
+        restart.addEvent (juce::MidiMessage::noteOn (2, 48 + n, (juce::uint8)100), 2 * n);
     restart.addEvent (juce::MidiMessage::pitchWheel (2, 0), 40);
     restart.addEvent (juce::MidiMessage::controllerEvent (2, 1, 90), 41);
     restart.addEvent (juce::MidiMessage::controllerEvent (2, 74, 20), 42);
@@ -152,7 +152,7 @@ TEST_P (ProcessBlockAllocation, NoPresetAllocatesWhileVoicesAreStolenAndRestarte
 
     for (size_t p = 0; p < presets.size(); ++p)
     {
-        processor.presetStore.loadFactoryPreset ((int) p);
+        processor.presetStore.loadFactoryPreset ((int)p);
         const auto run = runPreset (processor, &synth, GetParam().maximumBlockSize);
 
         EXPECT_EQ (run.allocations, 0) << presets[p].name;
@@ -163,8 +163,7 @@ TEST_P (ProcessBlockAllocation, NoPresetAllocatesWhileVoicesAreStolenAndRestarte
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ProcessBlockAllocation,
-                          ::testing::Values (Setting { 48000.0, 512 }, Setting { 96000.0, 2048 },
-                                             Setting { 44100.0, 64 }));
+    ::testing::Values (Setting { 48000.0, 512 }, Setting { 96000.0, 2048 }, Setting { 44100.0, 64 }));
 
 // Processors that grow a vector (operator new) or a framework array (realloc, as the
 // framework's synthesiser once did when stealing a voice) in processBlock: the same
@@ -173,18 +172,18 @@ class AllocatingProcessor : public juce::AudioProcessor
 {
 public:
     const juce::String getName() const override { return "allocating"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    void prepareToPlay (double, int) override { }
+    void releaseResources() override { }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         if (useFrameworkArray)
         {
-            frameworkScratch.add ((float) buffer.getNumSamples());
+            frameworkScratch.add ((float)buffer.getNumSamples());
             frameworkScratch.clear();
         }
         else
         {
-            scratch.push_back ((float) buffer.getNumSamples());
+            scratch.push_back ((float)buffer.getNumSamples());
             scratch.shrink_to_fit();
         }
     }
@@ -196,11 +195,11 @@ public:
     bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
 
     bool useFrameworkArray = false;
     std::vector<float> scratch;

@@ -22,7 +22,7 @@ juce::MemoryBlock stateForPreset (const juce::MemoryBlock& hostChunk, const Fact
     {
         auto* child = xml.createNewChildElement ("PARAM");
         child->setAttribute ("id", id);
-        child->setAttribute ("value", (double) value);
+        child->setAttribute ("value", (double)value);
     }
 
     return PluginStateChunk::withPluginXml (hostChunk, xml);
@@ -41,7 +41,7 @@ TEST (HostSoak, EveryPresetStaysFiniteAndWithinFullScale)
     const auto& presets = getFactoryPresets();
     ASSERT_EQ (presets.size(), 23u);
     const auto initialChunk = plugin->getState();
-    const int blocks = SoakSession::blocksPerPreset ((int) presets.size());
+    const int blocks = SoakSession::blocksPerPreset ((int)presets.size());
 
     juce::AudioBuffer<float> buffer (2, SoakSession::blockSize);
     juce::MidiBuffer midi;
@@ -54,12 +54,12 @@ TEST (HostSoak, EveryPresetStaysFiniteAndWithinFullScale)
         ASSERT_NE (restored, nullptr);
         EXPECT_EQ (restored->getStringAttribute ("presetName"), presets[p].name);
 
-        juce::Random random ((juce::int64) p + 1);
+        juce::Random random ((juce::int64)p + 1);
         SoakSession::OutputCheck output;
 
         for (int b = 0; b < blocks; ++b)
         {
-            for (int a = 0; a < (int) std::size (SoakSession::automatedIds); ++a)
+            for (int a = 0; a < (int)std::size (SoakSession::automatedIds); ++a)
                 plugin->setParameter (SoakSession::automatedIds[a], SoakSession::automationValue (a, b));
 
             SoakSession::fillMidi (midi, random, b);
@@ -68,10 +68,10 @@ TEST (HostSoak, EveryPresetStaysFiniteAndWithinFullScale)
             output.check (buffer);
         }
 
-        renderedSamples += (juce::int64) blocks * SoakSession::blockSize;
+        renderedSamples += (juce::int64)blocks * SoakSession::blockSize;
         EXPECT_EQ (output.badBlocks, 0) << presets[p].name;
         EXPECT_GT (output.peak, 0.0f) << presets[p].name << " stayed silent";
     }
 
-    EXPECT_GE ((double) renderedSamples / SoakSession::sampleRate, SoakSession::totalSeconds);
+    EXPECT_GE ((double)renderedSamples / SoakSession::sampleRate, SoakSession::totalSeconds);
 }

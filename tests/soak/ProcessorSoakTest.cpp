@@ -16,21 +16,21 @@ TEST (ProcessorSoak, NoPresetTripsAContainmentCounter)
     processor.prepareToPlay (SoakSession::sampleRate, SoakSession::blockSize);
 
     const auto& presets = getFactoryPresets();
-    const int blocks = SoakSession::blocksPerPreset ((int) presets.size());
+    const int blocks = SoakSession::blocksPerPreset ((int)presets.size());
     juce::AudioBuffer<float> buffer (2, SoakSession::blockSize);
     juce::MidiBuffer midi;
     int overloads = 0;
 
     for (size_t p = 0; p < presets.size(); ++p)
     {
-        processor.presetStore.loadFactoryPreset ((int) p);
+        processor.presetStore.loadFactoryPreset ((int)p);
         processor.diagnostics.resetAll();
-        juce::Random random ((juce::int64) p + 1);
+        juce::Random random ((juce::int64)p + 1);
         SoakSession::OutputCheck output;
 
         for (int b = 0; b < blocks; ++b)
         {
-            for (int a = 0; a < (int) std::size (SoakSession::automatedIds); ++a)
+            for (int a = 0; a < (int)std::size (SoakSession::automatedIds); ++a)
                 processor.valueTreeState.getParameter (SoakSession::automatedIds[a])
                     ->setValueNotifyingHost (SoakSession::automationValue (a, b));
 
@@ -46,7 +46,7 @@ TEST (ProcessorSoak, NoPresetTripsAContainmentCounter)
         EXPECT_EQ (d.voiceResets.load(), 0) << presets[p].name;
         overloads += d.overloadBlocks.load();
         std::printf ("%-24s peak before clip %.3f, overload blocks %d\n", presets[p].name.toRawUTF8(),
-                     (double) d.maxPeak.load(), d.overloadBlocks.load());
+            (double)d.maxPeak.load(), d.overloadBlocks.load());
     }
 
     // a hot mix is clipped softly, not a fault; reported for the record

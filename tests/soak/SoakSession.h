@@ -28,17 +28,17 @@ constexpr double totalSeconds = 600.0;
 
 inline int blocksPerPreset (int numPresets)
 {
-    return (int) std::ceil (totalSeconds * sampleRate / blockSize / numPresets);
+    return (int)std::ceil (totalSeconds * sampleRate / blockSize / numPresets);
 }
 
 // Parameters automated at block rate, each on a sweep of its own.
-constexpr const char* automatedIds[] = { "cutoff", "resonance", "spread", "mix", "drive", "width",
-                                         "chorusMix", "reverbMix", "reverbSize", "lfoRate", "gateDepth", "gain" };
+constexpr const char* automatedIds[] = { "cutoff", "resonance", "spread", "mix", "drive", "width", "chorusMix",
+    "reverbMix", "reverbSize", "lfoRate", "gateDepth", "gain" };
 
 inline float automationValue (int parameter, int block)
 {
     const double phase = block * (0.003 + 0.0011 * parameter) + parameter;
-    return (float) (0.5 + 0.5 * std::sin (phase));
+    return (float)(0.5 + 0.5 * std::sin (phase));
 }
 
 inline void fillMidi (juce::MidiBuffer& midi, juce::Random& random, int block)
@@ -47,19 +47,19 @@ inline void fillMidi (juce::MidiBuffer& midi, juce::Random& random, int block)
     const int notes = random.nextInt (5);
 
     for (int n = 0; n < notes; ++n)
-        midi.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), 24 + random.nextInt (84),
-                                                  (juce::uint8) (1 + random.nextInt (127))),
-                       random.nextInt (blockSize));
+        midi.addEvent (juce::MidiMessage::noteOn (
+                           1 + random.nextInt (16), 24 + random.nextInt (84), (juce::uint8) (1 + random.nextInt (127))),
+            random.nextInt (blockSize));
 
     for (int n = random.nextInt (5); n > 0; --n)
-        midi.addEvent (juce::MidiMessage::noteOff (1 + random.nextInt (16), 24 + random.nextInt (84)),
-                       random.nextInt (blockSize));
+        midi.addEvent (
+            juce::MidiMessage::noteOff (1 + random.nextInt (16), 24 + random.nextInt (84)), random.nextInt (blockSize));
 
     if (random.nextInt (4) == 0)
         midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), random.nextInt (blockSize));
     if (random.nextInt (3) == 0)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, random.nextBool() ? 1 : 74, random.nextInt (128)),
-                       random.nextInt (blockSize));
+            random.nextInt (blockSize));
     if (block % 50 == 0)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, random.nextBool() ? 127 : 0), 0);
     if (block % 400 == 399)

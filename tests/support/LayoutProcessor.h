@@ -9,18 +9,21 @@
 class LayoutProcessor : public juce::AudioProcessor
 {
 public:
-    LayoutProcessor() : LayoutProcessor (SuperSawZQ7Processor::createParameterLayout()) {}
+    LayoutProcessor()
+        : LayoutProcessor (SuperSawZQ7Processor::createParameterLayout())
+    {
+    }
 
     explicit LayoutProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          state (*this, nullptr, "PARAMS", std::move (layout))
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , state (*this, nullptr, "PARAMS", std::move (layout))
     {
     }
 
     const juce::String getName() const override { return "LayoutProcessor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double, int) override { }
+    void releaseResources() override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -29,11 +32,11 @@ public:
     bool hasEditor() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
 
     juce::AudioProcessorValueTreeState state;
 };

@@ -16,7 +16,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition() co
 
 void HostPlayHead::advance (int numSamples, double sampleRate)
 {
-    if (! playing || numSamples <= 0 || sampleRate <= 0.0)
+    if (!playing || numSamples <= 0 || sampleRate <= 0.0)
         return;
     timeInSamples += numSamples;
     if (tempo.hasValue())

@@ -5,7 +5,7 @@
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
 {
-    if (! bundle.exists())
+    if (!bundle.exists())
     {
         error = "no plug-in at " + bundle.getFullPathName();
         return nullptr;
@@ -50,7 +50,7 @@ bool HostedPlugin::prepare (double rate, int blockSize, int outputChannels)
     if (layout.outputBuses.isEmpty())
         return false;
     layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (outputChannels);
-    if (! instance->setBusesLayout (layout))
+    if (!instance->setBusesLayout (layout))
         return false;
 
     instance->setRateAndBufferSizeDetails (rate, blockSize);
@@ -110,9 +110,9 @@ juce::StringArray HostedPlugin::getVst3ProgramNames()
     juce::StringArray names;
     Steinberg::Vst::IUnitInfo* units = nullptr;
     if (finder.component == nullptr
-        || finder.component->queryInterface (INLINE_UID_OF (Steinberg::Vst::IUnitInfo),
-                                             reinterpret_cast<void**> (&units))
-               != Steinberg::kResultOk
+        || finder.component->queryInterface (
+               INLINE_UID_OF (Steinberg::Vst::IUnitInfo), reinterpret_cast<void**> (&units))
+            != Steinberg::kResultOk
         || units == nullptr)
         return names;
 

@@ -40,7 +40,7 @@ bool Vst3Module::open (const std::string& bundlePath, std::string& error)
     }
 
     auto entry = reinterpret_cast<ModuleEntryFunction> (findExport ("ModuleEntry"));
-    if (entry == nullptr || ! entry (handle))
+    if (entry == nullptr || !entry (handle))
     {
         error = "ModuleEntry missing or failed in " + path;
         close();

@@ -32,7 +32,7 @@ struct Options
     juce::StringArray presets;
 };
 
-juce::File installedBundle ()
+juce::File installedBundle()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
         .getChildFile (".vst3/Kelvo Trance Synth.vst3");
@@ -40,23 +40,23 @@ juce::File installedBundle ()
 
 bool parseOptions (const juce::StringArray& args, Options& options, juce::String& error)
 {
-    options.bundle = installedBundle ();
-    options.output = juce::File::getCurrentWorkingDirectory ().getChildFile ("kelvo-demo.wav");
+    options.bundle = installedBundle();
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile ("kelvo-demo.wav");
 
-    for (int i = 0; i < args.size (); ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        const bool hasValue = i + 1 < args.size ();
-        const auto path = [&] { return juce::File::getCurrentWorkingDirectory ().getChildFile (args[++i]); };
+        const bool hasValue = i + 1 < args.size();
+        const auto path = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]); };
 
         if (a == "--bundle" && hasValue)
-            options.bundle = path ();
+            options.bundle = path();
         else if (a == "--out" && hasValue)
-            options.output = path ();
+            options.output = path();
         else if (a == "--midi" && hasValue)
-            options.midiFile = path ();
+            options.midiFile = path();
         else if (a == "--tempo" && hasValue)
-            options.tempo = args[++i].getDoubleValue ();
+            options.tempo = args[++i].getDoubleValue();
         else if (a == "--preset" && hasValue)
             options.presets.add (args[++i]);
         else
@@ -72,7 +72,7 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
         return false;
     }
 
-    if (options.presets.isEmpty ())
+    if (options.presets.isEmpty())
         for (const auto* name : demoPresets)
             options.presets.add (name);
 
@@ -116,30 +116,30 @@ bool readMidiFile (const juce::File& file, juce::MidiBuffer& midi, double& bpm, 
     juce::FileInputStream in (file);
     juce::MidiFile song;
 
-    if (!in.openedOk () || !song.readFrom (in))
+    if (!in.openedOk() || !song.readFrom (in))
     {
-        error = "cannot read MIDI file " + file.getFullPathName ();
+        error = "cannot read MIDI file " + file.getFullPathName();
         return false;
     }
 
     juce::MidiMessageSequence tempos;
     song.findAllTempoEvents (tempos);
-    if (tempos.getNumEvents () > 0)
-        bpm = 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote ();
+    if (tempos.getNumEvents() > 0)
+        bpm = 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote();
 
-    song.convertTimestampTicksToSeconds ();
+    song.convertTimestampTicksToSeconds();
 
-    for (int t = 0; t < song.getNumTracks (); ++t)
+    for (int t = 0; t < song.getNumTracks(); ++t)
     {
         for (const auto* event : *song.getTrack (t))
         {
             const auto& m = event->message;
-            if (m.isNoteOnOrOff () || m.isController () || m.isPitchWheel () || m.isChannelPressure ())
-                midi.addEvent (m, (int)std::round (m.getTimeStamp () * sampleRate));
+            if (m.isNoteOnOrOff() || m.isController() || m.isPitchWheel() || m.isChannelPressure())
+                midi.addEvent (m, (int)std::round (m.getTimeStamp() * sampleRate));
         }
     }
 
-    if (midi.isEmpty ())
+    if (midi.isEmpty())
     {
         error = "the MIDI file holds no notes";
         return false;
@@ -150,7 +150,7 @@ bool readMidiFile (const juce::File& file, juce::MidiBuffer& midi, double& bpm, 
 
 const FactoryPreset* findPreset (const juce::String& name)
 {
-    for (const auto& preset : getFactoryPresets ())
+    for (const auto& preset : getFactoryPresets())
         if (preset.name == name)
             return &preset;
     return nullptr;
@@ -176,10 +176,10 @@ juce::XmlElement presetState (const FactoryPreset& preset)
 float rmsOf (const juce::AudioBuffer<float>& audio)
 {
     double sum = 0.0;
-    for (int c = 0; c < audio.getNumChannels (); ++c)
-        for (int i = 0; i < audio.getNumSamples (); ++i)
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
             sum += (double)audio.getSample (c, i) * audio.getSample (c, i);
-    return (float)std::sqrt (sum / juce::jmax (1, audio.getNumChannels () * audio.getNumSamples ()));
+    return (float)std::sqrt (sum / juce::jmax (1, audio.getNumChannels() * audio.getNumSamples()));
 }
 
 int run (const Options& options)
@@ -188,13 +188,13 @@ int run (const Options& options)
     auto plugin = HostedPlugin::load (options.bundle, error);
     if (plugin == nullptr || !plugin->prepare (sampleRate, blockSize))
     {
-        std::cerr << "kelvo_render: " << (error.isNotEmpty () ? error : "cannot prepare the plug-in") << "\n";
+        std::cerr << "kelvo_render: " << (error.isNotEmpty() ? error : "cannot prepare the plug-in") << "\n";
         return 1;
     }
 
     double bpm = options.tempo;
     juce::MidiBuffer phrase;
-    if (options.midiFile != juce::File ())
+    if (options.midiFile != juce::File())
     {
         if (!readMidiFile (options.midiFile, phrase, bpm, error))
         {
@@ -207,10 +207,10 @@ int run (const Options& options)
         phrase = builtInPhrase (bpm);
     }
 
-    const int phraseLength = phrase.getLastEventTime () + 1 + (int)(tailSeconds * sampleRate);
+    const int phraseLength = phrase.getLastEventTime() + 1 + (int)(tailSeconds * sampleRate);
     juce::AudioBuffer<float> song (2, 0);
 
-    std::cout << "Rendering " << options.bundle.getFullPathName () << " at " << bpm << " BPM\n";
+    std::cout << "Rendering " << options.bundle.getFullPathName() << " at " << bpm << " BPM\n";
 
     for (const auto& name : options.presets)
     {
@@ -221,9 +221,9 @@ int run (const Options& options)
             return 1;
         }
 
-        plugin->setState (PluginStateChunk::withPluginXml (plugin->getState (), presetState (*preset)));
+        plugin->setState (PluginStateChunk::withPluginXml (plugin->getState(), presetState (*preset)));
 
-        auto& transport = plugin->getPlayHead ();
+        auto& transport = plugin->getPlayHead();
         transport.setTempo (bpm);
         transport.setPpqPosition (0.0);
         transport.setTimeInSamples (0);
@@ -231,23 +231,23 @@ int run (const Options& options)
         const auto audio = plugin->render (phrase, phraseLength, blockSize);
         transport.setPlaying (false);
 
-        std::cout << "  " << name << ": peak " << juce::String (audio.getMagnitude (0, audio.getNumSamples ()), 3)
+        std::cout << "  " << name << ": peak " << juce::String (audio.getMagnitude (0, audio.getNumSamples()), 3)
                   << ", RMS " << juce::String (rmsOf (audio), 3) << "\n";
 
-        const int start = song.getNumSamples ();
-        song.setSize (2, start + audio.getNumSamples (), true, true);
+        const int start = song.getNumSamples();
+        song.setSize (2, start + audio.getNumSamples(), true, true);
         for (int c = 0; c < 2; ++c)
-            song.copyFrom (c, start, audio, juce::jmin (c, audio.getNumChannels () - 1), 0, audio.getNumSamples ());
+            song.copyFrom (c, start, audio, juce::jmin (c, audio.getNumChannels() - 1), 0, audio.getNumSamples());
     }
 
     if (!WavWriter::write (song, sampleRate, options.output))
     {
-        std::cerr << "kelvo_render: cannot write " << options.output.getFullPathName () << "\n";
+        std::cerr << "kelvo_render: cannot write " << options.output.getFullPathName() << "\n";
         return 1;
     }
 
-    std::cout << "Wrote " << options.output.getFullPathName () << " ("
-              << juce::String (song.getNumSamples () / sampleRate, 1) << " s)\n";
+    std::cout << "Wrote " << options.output.getFullPathName() << " ("
+              << juce::String (song.getNumSamples() / sampleRate, 1) << " s)\n";
     return 0;
 }
 } // namespace

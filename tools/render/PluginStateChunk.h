@@ -10,9 +10,9 @@ namespace PluginStateChunk
 inline juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostChunk)
 {
     juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData (), (int)hostChunk.getSize ()))
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int)hostChunk.getSize()))
         if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText ());
+            component.fromBase64Encoding (child->getAllSubText());
     return component;
 }
 
@@ -20,18 +20,18 @@ inline juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostChunk)
 inline std::unique_ptr<juce::XmlElement> pluginXmlOf (const juce::MemoryBlock& hostChunk)
 {
     const auto component = componentStateOf (hostChunk);
-    return juce::AudioProcessor::getXmlFromBinary (component.getData (), (int)component.getSize ());
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int)component.getSize());
 }
 
 // Size of the plug-in blob at the start of a component state: header, text, zero byte.
 inline size_t pluginBlobSize (const juce::MemoryBlock& component)
 {
-    if (component.getSize () < 8)
+    if (component.getSize() < 8)
         return 0;
-    const auto* bytes = static_cast<const juce::uint8*> (component.getData ());
+    const auto* bytes = static_cast<const juce::uint8*> (component.getData());
     const auto length
         = (size_t)bytes[4] | ((size_t)bytes[5] << 8) | ((size_t)bytes[6] << 16) | ((size_t)bytes[7] << 24);
-    return juce::jmin (component.getSize (), 8 + length + 1);
+    return juce::jmin (component.getSize(), 8 + length + 1);
 }
 
 // The host chunk with the plug-in blob replaced and the client's own data kept.
@@ -41,13 +41,13 @@ inline juce::MemoryBlock withPluginBlob (const juce::MemoryBlock& hostChunk, con
     const auto keep = pluginBlobSize (component);
 
     juce::MemoryBlock replaced (pluginBlob);
-    replaced.append (static_cast<const char*> (component.getData ()) + keep, component.getSize () - keep);
+    replaced.append (static_cast<const char*> (component.getData()) + keep, component.getSize() - keep);
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData (), (int)hostChunk.getSize ());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int)hostChunk.getSize());
     jassert (xml != nullptr);
     auto* child = xml->getChildByName ("IComponent");
-    child->deleteAllTextElements ();
-    child->addTextElement (replaced.toBase64Encoding ());
+    child->deleteAllTextElements();
+    child->addTextElement (replaced.toBase64Encoding());
 
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary (*xml, result);
