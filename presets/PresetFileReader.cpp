@@ -1,6 +1,31 @@
 #include "presets/PresetFileReader.h"
 
+#include "presets/StateTreeReader.h"
 #include "presets/XmlMarkupScreen.h"
+
+namespace
+{
+// UTF-16 with a byte order mark as the framework reads it (it builds valid text from it), anything
+// else as UTF-8 behind an optional byte order mark.
+juce::String decodeText (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto size = (int)data.getSize();
+
+    if (size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, size);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    return StateTreeReader::textFromUtf8 (bytes, size);
+}
+} // namespace
 
 bool PresetFileReader::isSafeToParse (const juce::String& text)
 {
@@ -21,7 +46,7 @@ std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file
     if ((juce::int64)data.getSize() > maxFileBytes)
         return {};
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int)data.getSize());
+    const auto text = decodeText (data);
 
     if (!isSafeToParse (text))
         return {};

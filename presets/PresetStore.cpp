@@ -3,24 +3,14 @@
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
 #include "presets/PresetFileReader.h"
+#include "presets/StateTreeReader.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
 const juce::Identifier presetNameId ("presetName");
-const juce::Identifier valueId ("value");
 const char* const customPresetName = "Custom";
-
-// A "nan" value would pass the framework's clamping and reach the audio path as a NaN
-// parameter; without its value the parameter takes its default instead.
-void dropNonNumericValues (juce::ValueTree& tree)
-{
-    for (auto child : tree)
-        if (child.hasProperty (valueId) && std::isnan (static_cast<float> (child[valueId])))
-            child.removeProperty (valueId, nullptr);
-}
 } // namespace
 
 PresetStore::PresetStore (
@@ -147,12 +137,11 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
     if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = StateTreeReader::treeFromXml (*xml);
 
     if (!tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return;
 
-    dropNonNumericValues (tree);
     valueTreeState.replaceState (tree);
     setCurrentPresetName (tree.hasProperty (presetNameId) ? tree[presetNameId].toString() : name);
 }

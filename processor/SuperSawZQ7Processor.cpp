@@ -3,6 +3,7 @@
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "presets/PresetFileReader.h"
+#include "presets/StateTreeReader.h"
 #include "processor/LfoSettings.h"
 
 #include <cmath>
@@ -345,8 +346,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (stringLength <= 0)
         return {};
 
-    const auto text
-        = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength));
+    const auto text = StateTreeReader::textFromUtf8 (
+        static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength));
 
     if (!PresetFileReader::isSafeToParse (text))
         return {};
@@ -362,7 +363,7 @@ void SuperSawZQ7Processor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = StateTreeReader::treeFromXml (*xml);
 
     if (!tree.isValid() || !tree.hasType (valueTreeState.state.getType()))
         return;

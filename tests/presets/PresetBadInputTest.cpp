@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using PresetTesting::ParameterHost;
 using PresetTesting::PresetStoreFixture;
@@ -100,7 +101,58 @@ const BadFileCase badFiles[] = {
             const char bytes[] = "<PARAMS presetName=\"x\xff\xfe\xc3(\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>";
             return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
         },
-        Outcome::eitherClean, {} },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore& store)
+        {
+            expectPlain (host, "mix", 0.25f);
+            EXPECT_EQ (store.getCurrentPresetName(), juce::String::fromUTF8 ("x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd("));
+        } },
+    // A lead byte promising three more bytes, at the very end: nothing may read past the file's text.
+    { "LeadByteAtTheEnd",
+        []
+        {
+            const char bytes[] = "<PARAMS presetName=\"Tail\xf0";
+            return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
+        },
+        Outcome::unchanged, {} },
+    { "LeadBytesBeforeTheQuote",
+        []
+        {
+            const char bytes[] = "<PARAMS presetName=\"A\xf0\"><PARAM id=\"mix\" value=\"0.25\xe2\"/></PARAMS>";
+            return juce::MemoryBlock (bytes, sizeof (bytes) - 1);
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore& store)
+        {
+            expectPlain (host, "mix", 0.25f);
+            EXPECT_EQ (store.getCurrentPresetName(), juce::String::fromUTF8 ("A\xef\xbf\xbd"));
+        } },
+    // The framework's tree reads the first of a repeated attribute, its XML writer the last; saving
+    // must keep what the parameters were given, under their own ids.
+    { "RepeatedAttributes",
+        []
+        {
+            return bytesOf (preset ({},
+                "  <PARAM id=\"drive\"id=\"gateOn\" value=\"0.75\"/>\r\n"
+                "  <PARAM id=\"mix\" value=\"0.25\" value=\"0.5\"/>\r\n"));
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            expectPlain (host, "drive", 0.75f);
+            expectPlain (host, "mix", 0.25f);
+            expectPlain (host, "gateOn", defaultOf (host, "gateOn"));
+
+            const auto saved = host.state.copyState().createXml();
+            ASSERT_NE (saved, nullptr);
+
+            for (const auto& [id, value] : { std::pair { "drive", 0.75 }, std::pair { "mix", 0.25 } })
+            {
+                const auto* child = saved->getChildByAttribute ("id", id);
+                ASSERT_NE (child, nullptr) << id;
+                EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("value"), value) << id;
+            }
+        } },
     { "HugeNameAttribute",
         [] { return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", 1 << 20) + "\"", {})); },
         Outcome::loads,

@@ -291,3 +291,71 @@ TEST_F (StateTest, RestoreKeepsAnArmedLearn)
     EXPECT_EQ (processor.midiLearnManager.getLearnTarget(), drive);
     EXPECT_EQ (processor.midiLearnManager.getMappingsAsText(), "3=gain;");
 }
+
+// Broken UTF-8 in a project's state: the text is repaired, never walked past its end.
+TEST_F (StateTest, BrokenUtf8RestoresWithReplacementCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* expectedPresetName; // UTF-8
+    };
+
+    const Case cases[] = {
+        { "bytes that start no sequence", "<PARAMS presetName=\"x\xff\xfe\" midiLearnMap=\"\"/>",
+            "x\xef\xbf\xbd\xef\xbf\xbd" },
+        { "lead byte before the quote", "<PARAMS presetName=\"A\xf0\" midiLearnMap=\"\"/>", "A\xef\xbf\xbd" },
+        { "lead byte at the end after the root", "<PARAMS presetName=\"T\" midiLearnMap=\"\"/><?xm\xf2", "T" },
+        { "valid text is kept", "<PARAMS presetName=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\" midiLearnMap=\"\"/>",
+            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (processor, wrapBytes (c.text));
+        EXPECT_EQ (processor.presetStore.getCurrentPresetName(), juce::String::fromUTF8 (c.expectedPresetName))
+            << c.name;
+
+        const auto saved = saveState (processor);
+        const auto* bytes = static_cast<const char*> (saved.getData()) + 8;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (bytes, (int)saved.getSize() - 8)) << c.name;
+    }
+
+    // text that ends inside an attribute is refused, as before
+    setPlain (processor, "cutoff", 1234.0f);
+    const auto before = saveState (processor);
+    restore (processor, wrapBytes ("<PARAMS presetName=\"Tail\xf0"));
+    EXPECT_EQ (saveState (processor), before);
+}
+
+TEST_F (StateTest, RepeatedAttributesKeepTheFirstAndSaveIt)
+{
+    restore (processor,
+        wrap (paramsXml ("presetName=\"R\" presetName=\"Other\"",
+            "<PARAM id=\"drive\" id=\"gateOn\" value=\"0.75\"/>"
+            "<PARAM id=\"mix\" value=\"0.25\" value=\"0.5\"/>"
+            "<PARAM id=\"cutoff\" value=\"nan\"/>")));
+
+    SuperSawZQ7Processor fresh;
+    setPlain (fresh, "cutoff", 1234.0f);
+    const auto blob = saveState (processor);
+    restore (fresh, blob);
+
+    for (auto* p : { &processor, &fresh })
+    {
+        EXPECT_FLOAT_EQ (plain (*p, "drive"), 0.75f);
+        EXPECT_FLOAT_EQ (plain (*p, "mix"), 0.25f);
+        EXPECT_EQ (p->presetStore.getCurrentPresetName(), "R");
+
+        for (const char* id : { "gateOn", "cutoff" })
+        {
+            auto& param = parameter (*p, id);
+            EXPECT_FLOAT_EQ (param.getValue(), param.getDefaultValue()) << id;
+        }
+    }
+
+    const auto xml = juce::parseXML (xmlTextOf (blob));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 41);
+}
