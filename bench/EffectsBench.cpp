@@ -1,3 +1,4 @@
+#include "bench/AudioRateCounters.h"
 #include "processor/FdnReverb.h"
 #include "processor/FdnReverbModulators.h"
 #include "processor/StereoChorus.h"
@@ -5,25 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <random>
 #include <vector>
 
 // The chorus and the reverb as the processor runs them: 48 kHz stereo, 256-sample
-// blocks, default settings, on noise. Counters: ns per sample frame, the real-time
-// factor (audio seconds per second of the thread's CPU time) and the share of one
-// core in %. CPU time rather than wall time, so a busy machine does not inflate them.
+// blocks, default settings, on noise. Counters per sample frame (AudioRateCounters).
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
-}
 
 struct StereoBlock
 {
@@ -43,15 +34,6 @@ struct StereoBlock
     std::vector<float> right;
 };
 
-void setCounters (benchmark::State& state, double seconds, double framesPerIteration)
-{
-    const double frames = static_cast<double> (state.iterations()) * framesPerIteration;
-    const double realtimeFactor = frames / sampleRate / seconds;
-    state.counters["ns_per_sample"] = seconds * 1e9 / frames;
-    state.counters["realtime_factor"] = realtimeFactor;
-    state.counters["core_percent"] = 100.0 / realtimeFactor;
-}
-
 void chorusStereo48k (benchmark::State& state)
 {
     StereoChorus chorus;
@@ -59,7 +41,7 @@ void chorusStereo48k (benchmark::State& state)
     chorus.prepare (sampleRate);
     StereoBlock block;
 
-    const double start = threadCpuSeconds();
+    const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
         chorus.setParameters (0.6f, 0.5f, 0.35f);
@@ -67,7 +49,7 @@ void chorusStereo48k (benchmark::State& state)
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
     }
-    setCounters (state, threadCpuSeconds() - start, blockSize);
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
 void reverbStereo48k (benchmark::State& state)
@@ -76,14 +58,14 @@ void reverbStereo48k (benchmark::State& state)
     reverb.prepare (sampleRate);
     StereoBlock block;
 
-    const double start = threadCpuSeconds();
+    const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
         reverb.process (block.left.data(), block.right.data(), blockSize, 0.7f, 0.2f);
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
     }
-    setCounters (state, threadCpuSeconds() - start, blockSize);
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
 // The reverb's 20 delay modulators per sample: the rotating phasors it uses, and
@@ -94,13 +76,13 @@ void reverbModulatorsPhasor (benchmark::State& state)
     for (int lane = 0; lane < FdnReverbModulators::numLanes; ++lane)
         modulators.setLane (lane, lane / 20.0, (0.17 + 0.05 * lane) / sampleRate);
 
-    const double start = threadCpuSeconds();
+    const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
             benchmark::DoNotOptimize (modulators.advance());
     }
-    setCounters (state, threadCpuSeconds() - start, blockSize);
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
 void reverbModulatorsDirectSine (benchmark::State& state)
@@ -114,7 +96,7 @@ void reverbModulatorsDirectSine (benchmark::State& state)
         increments[lane] = (0.17 + 0.05 * lane) / sampleRate;
     }
 
-    const double start = threadCpuSeconds();
+    const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
@@ -129,7 +111,7 @@ void reverbModulatorsDirectSine (benchmark::State& state)
             benchmark::DoNotOptimize (sines);
         }
     }
-    setCounters (state, threadCpuSeconds() - start, blockSize);
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 } // namespace
 

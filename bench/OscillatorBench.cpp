@@ -1,8 +1,9 @@
 // One oscillator model at 13 saws, one stereo sample per call as a voice drives
 // it (pitch ratio set every sample), on each build of the saw loop the CPU runs.
-// Counters: ns per sample and real-time factor (seconds of audio per second of
-// one core), from processor time. Sixteen voices fit in a core share of 16 / real-time factor.
+// Counters per stereo sample (AudioRateCounters). Sixteen voices fit in a core share of
+// 16 / real-time factor.
 
+#include "bench/AudioRateCounters.h"
 #include "engine/ClassicSawOscillator.h"
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 
 namespace
@@ -23,15 +23,28 @@ constexpr int blockSize = 256;
 
 template <class Model> using BenchOscillator = OscillatorProbe<Model>;
 
-// Counters from the processor time of the timed loop, printed as plain numbers;
-// time the thread spends preempted on a busy machine does not count.
-void setCounters (benchmark::State& state, std::clock_t start, int64_t samples)
+// Renders blocks of single samples from source until the benchmark stops; beforeBlock runs ahead
+// of each block, beforeSample (with the sample's index) ahead of each sample.
+template <class Source, class BeforeBlock, class BeforeSample>
+void renderBlocks (benchmark::State& state, Source& source, BeforeBlock beforeBlock, BeforeSample beforeSample)
 {
-    const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
-    if (samples <= 0 || seconds <= 0.0)
-        return;
-    state.counters["ns_per_sample"] = seconds * 1.0e9 / (double)samples;
-    state.counters["realtime_factor"] = (double)samples / benchRate / seconds;
+    const AudioRateCounters counters (benchRate);
+    for (auto _ : state)
+    {
+        beforeBlock();
+        float sumL = 0, sumR = 0;
+        for (int n = 0; n < blockSize; ++n)
+        {
+            float l, r;
+            beforeSample (n);
+            source.renderSample (l, r);
+            sumL += l;
+            sumR += r;
+        }
+        benchmark::DoNotOptimize (sumL);
+        benchmark::DoNotOptimize (sumR);
+    }
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
 template <class Osc> void configure (Osc& osc, float hz)
@@ -45,81 +58,50 @@ template <class Osc> void configure (Osc& osc, float hz)
     osc.setFrequency (hz);
 }
 
-template <class Model> void oscillator (benchmark::State& state)
+// A configured oscillator on the build path of the first argument, or nullptr (and the benchmark
+// skipped) when this CPU cannot run that path.
+template <class Model> std::unique_ptr<BenchOscillator<Model>> makeOscillator (benchmark::State& state, float hz)
 {
     const auto path = (SuperSawCore::SimdPath)state.range (0);
     if ((int)path > (int)SuperSawCore::bestSimdPath())
     {
         state.SkipWithError ("this CPU lacks the instruction set");
-        return;
+        return nullptr;
     }
 
     auto osc = std::make_unique<BenchOscillator<Model>>();
     osc->useSimdPath (path);
     osc->prepare (benchRate);
-    configure (*osc, (float)state.range (1));
+    configure (*osc, hz);
     osc->resetForNote();
+    return osc;
+}
+
+template <class Model> void oscillator (benchmark::State& state)
+{
+    auto osc = makeOscillator<Model> (state, (float)state.range (1));
+    if (osc == nullptr)
+        return;
 
     float pitch[blockSize];
     for (int n = 0; n < blockSize; ++n)
         pitch[n] = 1.0f + 0.001f * std::sin ((float)n * 0.05f);
 
-    int64_t samples = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-    {
-        float sumL = 0, sumR = 0;
-        for (int n = 0; n < blockSize; ++n)
-        {
-            float l, r;
-            osc->setPitchRatio (pitch[n]);
-            osc->renderSample (l, r);
-            sumL += l;
-            sumR += r;
-        }
-        benchmark::DoNotOptimize (sumL);
-        benchmark::DoNotOptimize (sumR);
-        samples += blockSize;
-    }
-    setCounters (state, start, samples);
+    renderBlocks (
+        state, *osc, [] {}, [&] (int n) { osc->setPitchRatio (pitch[n]); });
 }
 
 // A knob turning all the time: the layout changes every block, so increments,
 // gains and pans glide on every sample instead of settling.
 void oscillatorGliding (benchmark::State& state)
 {
-    const auto path = (SuperSawCore::SimdPath)state.range (0);
-    if ((int)path > (int)SuperSawCore::bestSimdPath())
-    {
-        state.SkipWithError ("this CPU lacks the instruction set");
+    auto osc = makeOscillator<JP8000Oscillator> (state, 880.0f);
+    if (osc == nullptr)
         return;
-    }
 
-    auto osc = std::make_unique<BenchOscillator<JP8000Oscillator>>();
-    osc->useSimdPath (path);
-    osc->prepare (benchRate);
-    configure (*osc, 880.0f);
-    osc->resetForNote();
-
-    int64_t samples = 0;
     int block = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-    {
-        osc->setDetune ((block++ & 1) != 0 ? 0.6f : 0.62f);
-        float sumL = 0, sumR = 0;
-        for (int n = 0; n < blockSize; ++n)
-        {
-            float l, r;
-            osc->renderSample (l, r);
-            sumL += l;
-            sumR += r;
-        }
-        benchmark::DoNotOptimize (sumL);
-        benchmark::DoNotOptimize (sumR);
-        samples += blockSize;
-    }
-    setCounters (state, start, samples);
+    renderBlocks (
+        state, *osc, [&] { osc->setDetune ((block++ & 1) != 0 ? 0.6f : 0.62f); }, [] (int) {});
 }
 
 // The plain reading of the sample step with its branches, for comparison.
@@ -133,24 +115,8 @@ void scalarReference (benchmark::State& state)
     ScalarSuperSawReference ref;
     ref.copyFrom (*model);
 
-    int64_t samples = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-    {
-        float sumL = 0, sumR = 0;
-        for (int n = 0; n < blockSize; ++n)
-        {
-            float l, r;
-            ref.setPitchRatio (1.0f + 0.001f * std::sin ((float)n * 0.05f));
-            ref.renderSample (l, r);
-            sumL += l;
-            sumR += r;
-        }
-        benchmark::DoNotOptimize (sumL);
-        benchmark::DoNotOptimize (sumR);
-        samples += blockSize;
-    }
-    setCounters (state, start, samples);
+    renderBlocks (
+        state, ref, [] {}, [&] (int n) { ref.setPitchRatio (1.0f + 0.001f * std::sin ((float)n * 0.05f)); });
 }
 
 // Arguments: build path (0 generic x86-64, 1 x86-64-v2 / SSE4.2, 2 AVX2+FMA), note frequency.

@@ -1,10 +1,10 @@
+#include "bench/AudioRateCounters.h"
 #include "processor/SuperSawZQ7Processor.h"
 
 #include <benchmark/benchmark.h>
 
-// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks.
-// "realtime_factor" is seconds of audio rendered per CPU second; "core_share" its
-// inverse, the share of one core that real-time playback takes.
+// Whole-block cost of the processor at 48 kHz stereo in 256-sample blocks; counters per
+// sample frame (AudioRateCounters).
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -31,16 +31,14 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
     for (int i = 0; i < 50; ++i)
         processor.processBlock (buffer, none);
 
+    const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
         processor.processBlock (buffer, none);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double audioSeconds = (double)state.iterations() * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-    state.counters["core_share"]
-        = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
     state.counters["voices"] = (double)processor.activeVoiceCount.load();
 }
 

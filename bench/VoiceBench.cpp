@@ -1,8 +1,8 @@
 // Cost of the voice: one voice per sample, and sixteen voices inside the
 // framework's synthesiser the way the processor runs them (48 kHz, blocks of
-// 256). Counters: ns_per_sample (processor time per output sample of the
-// whole case) and realtime_factor (seconds of audio per second of one core).
+// 256). Counters per output sample of the whole case (AudioRateCounters).
 
+#include "bench/AudioRateCounters.h"
 #include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -62,22 +61,6 @@ struct BenchSynth
     std::vector<SuperSawVoice*> voices;
 };
 
-// Processor time of the timed loop (one busy thread), so the counters print
-// as plain numbers and a loaded machine's preemption does not count.
-struct LoopClock
-{
-    std::clock_t start = std::clock();
-
-    void report (benchmark::State& state, double samples) const
-    {
-        const double seconds = static_cast<double> (std::clock() - start) / CLOCKS_PER_SEC;
-        if (samples <= 0.0 || seconds <= 0.0)
-            return;
-        state.counters["ns_per_sample"] = seconds * 1.0e9 / samples;
-        state.counters["realtime_factor"] = samples / benchRate / seconds;
-    }
-};
-
 // One voice, 13 saws, 24 dB, drive and noise on, one sample per render call.
 void oneVoicePerSample (benchmark::State& state)
 {
@@ -86,14 +69,14 @@ void oneVoicePerSample (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, benchBlock);
     buffer.clear();
     int position = 0;
-    const LoopClock clock;
+    const AudioRateCounters counters (benchRate);
     for (auto _ : state)
     {
         voice.renderNextBlock (buffer, position, 1);
         position = (position + 1) % benchBlock;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations()));
+    counters.report (state, static_cast<double> (state.iterations()));
 }
 BENCHMARK (oneVoicePerSample);
 
@@ -103,14 +86,14 @@ void oneVoiceBlocks (benchmark::State& state)
     BenchSynth rig (1);
     auto& voice = *rig.voices.front();
     juce::AudioBuffer<float> buffer (2, benchBlock);
-    const LoopClock clock;
+    const AudioRateCounters counters (benchRate);
     for (auto _ : state)
     {
         buffer.clear();
         voice.renderNextBlock (buffer, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations()) * benchBlock);
+    counters.report (state, static_cast<double> (state.iterations()) * benchBlock);
 }
 BENCHMARK (oneVoiceBlocks);
 
@@ -129,14 +112,14 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx2);
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;
-    const LoopClock clock;
+    const AudioRateCounters counters (benchRate);
     for (auto _ : state)
     {
         buffer.clear();
         rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    clock.report (state, static_cast<double> (state.iterations()) * benchBlock);
+    counters.report (state, static_cast<double> (state.iterations()) * benchBlock);
 }
 BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
 } // namespace

@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr double twoPiDouble = 6.283185307179586476925;
 constexpr float twoPi = 6.28318530717958647692f;
 
 constexpr double diffuserTimesMs[FdnReverb::numDiffusers] = { 3.3, 5.1, 7.3, 11.3 };

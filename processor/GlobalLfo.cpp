@@ -1,7 +1,8 @@
 #include "processor/GlobalLfo.h"
 
+#include "processor/HostTiming.h"
+
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -27,16 +28,11 @@ inline double advance (double p, double increment) noexcept
     }
     return p;
 }
-
-inline bool isUsableTempo (double bpm) noexcept
-{
-    return bpm > 1.0 && bpm <= std::numeric_limits<double>::max();
-}
 } // namespace
 
 void GlobalLfo::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 1.0 ? newSampleRate : 1.0;
+    sampleRate = HostTiming::usableSampleRate (newSampleRate);
     phase = 0.0;
     previousPhase = 0.0;
     smoothingCoeff = 1.0f - std::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate)));
@@ -69,7 +65,7 @@ void GlobalLfo::render (
         const int last = numDivisions - 1;
         const int d = settings.division < 0 ? 0 : (settings.division > last ? last : settings.division);
         const double beats = divisionBeats[d];
-        const double tempo = isUsableTempo (bpm) ? bpm : 1.0;
+        const double tempo = HostTiming::usableTempo (bpm);
         increment = tempo / 60.0 / beats / sampleRate;
 
         if (isPlaying)

@@ -1,8 +1,9 @@
 #include "processor/TranceGate.h"
 
+#include "processor/HostTiming.h"
+
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace
 {
@@ -35,16 +36,11 @@ float unitClamp (float value) noexcept
         return 0.0f;
     return value > 1.0f ? 1.0f : value;
 }
-
-inline bool isUsableTempo (double bpm) noexcept
-{
-    return bpm > 1.0 && bpm <= std::numeric_limits<double>::max();
-}
 } // namespace
 
 void TranceGate::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 1.0 ? newSampleRate : 1.0;
+    sampleRate = HostTiming::usableSampleRate (newSampleRate);
     gain = 1.0f;
     beatPosition = 0.0;
 }
@@ -87,7 +83,7 @@ void TranceGate::process (
     if (left == nullptr || numSamples < 0)
         numSamples = 0;
 
-    const double tempo = isUsableTempo (bpm) ? bpm : 1.0;
+    const double tempo = HostTiming::usableTempo (bpm);
     const double increment = tempo / 60.0 / sampleRate;
 
     // A host position that is not a number is ignored like a stopped host.

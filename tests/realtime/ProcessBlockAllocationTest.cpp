@@ -2,6 +2,7 @@
 #include "processor/SuperSawZQ7Processor.h"
 #include "tests/processor/SuperSawZQ7ProcessorTestAccess.h"
 #include "tests/realtime/AllocationCounter.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -168,12 +169,9 @@ INSTANTIATE_TEST_SUITE_P (Settings, ProcessBlockAllocation,
 // Processors that grow a vector (operator new) or a framework array (realloc, as the
 // framework's synthesiser once did when stealing a voice) in processBlock: the same
 // harness must report both.
-class AllocatingProcessor : public juce::AudioProcessor
+class AllocatingProcessor : public LayoutProcessor
 {
 public:
-    const juce::String getName() const override { return "allocating"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         if (useFrameworkArray)
@@ -187,19 +185,7 @@ public:
             scratch.shrink_to_fit();
         }
     }
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
+    using LayoutProcessor::processBlock;
 
     bool useFrameworkArray = false;
     std::vector<float> scratch;
@@ -208,6 +194,8 @@ public:
 
 TEST (ProcessBlockAllocationHarness, ReportsAProcessorThatAllocates)
 {
+    juce::ScopedJuceInitialiser_GUI juce;
+
     for (bool frameworkArray : { false, true })
     {
         AllocatingProcessor processor;
