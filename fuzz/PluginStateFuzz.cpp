@@ -2,11 +2,12 @@
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/StateChecks.h"
+#include "presets/StateTreeReader.h"
 
 namespace
 {
 // The wrapper's own rules: more than 8 bytes, the magic, a positive length,
-// then XML text whose root becomes a "PARAMS" tree.
+// then XML text (broken UTF-8 repaired) whose root becomes a "PARAMS" tree.
 bool mustBeRejected (const uint8_t* data, size_t size)
 {
     if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
@@ -19,7 +20,7 @@ bool mustBeRejected (const uint8_t* data, size_t size)
 
     const int available = (int)juce::jmin (size - 8, (size_t)std::numeric_limits<int>::max());
     const auto xml = juce::parseXML (
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int)length)));
+        StateTreeReader::textFromUtf8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int)length)));
 
     return xml == nullptr || !juce::ValueTree::fromXml (*xml).hasType ("PARAMS");
 }

@@ -131,13 +131,19 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
         if (!std::isfinite (saved))
             return "saved state: " + parameter->paramID + " is saved as " + child.getProperty ("value").toString();
 
-        // A restored blob whose XML repeats an attribute leaves the framework's tree and its
-        // parameter disagreeing until the next change, so only the restore itself is checked here.
+        // Restoring the saved value must give what the parameter holds now.
         const float restored = parameter->convertFrom0to1 (parameter->convertTo0to1 (saved));
         const auto problem = rangeProblem (*parameter, restored, "saved state");
 
         if (problem.isNotEmpty())
             return problem;
+
+        const auto& range = parameter->getNormalisableRange();
+        const float live = processor.valueTreeState.getRawParameterValue (parameter->paramID)->load();
+
+        if (std::abs (restored - live) > 1.0e-6f * (range.end - range.start))
+            return "saved state: " + parameter->paramID + " is saved as " + juce::String (saved) + " but holds "
+                + juce::String (live);
     }
 
     return {};

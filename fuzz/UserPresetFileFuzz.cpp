@@ -2,6 +2,7 @@
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/StateChecks.h"
+#include "presets/PresetFileReader.h"
 
 namespace
 {
@@ -11,7 +12,9 @@ const char* const presetName = "Fuzz Preset";
 bool mustBeRefused (const juce::File& file)
 {
     // from the text alone, so that the check itself resolves nothing beside the file
-    const auto xml = juce::parseXML (file.loadFileAsString());
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    const auto xml = juce::parseXML (PresetFileReader::decodeText (data));
     return xml == nullptr || !xml->hasTagName ("PARAMS");
 }
 } // namespace

@@ -3,11 +3,7 @@
 #include "presets/StateTreeReader.h"
 #include "presets/XmlMarkupScreen.h"
 
-namespace
-{
-// UTF-16 with a byte order mark as the framework reads it (it builds valid text from it), anything
-// else as UTF-8 behind an optional byte order mark.
-juce::String decodeText (const juce::MemoryBlock& data)
+juce::String PresetFileReader::decodeText (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const char*> (data.getData());
     auto size = (int)data.getSize();
@@ -25,7 +21,6 @@ juce::String decodeText (const juce::MemoryBlock& data)
 
     return StateTreeReader::textFromUtf8 (bytes, size);
 }
-} // namespace
 
 bool PresetFileReader::isSafeToParse (const juce::String& text)
 {

@@ -17,6 +17,10 @@ public:
     // The document element, or nullptr when the file is unreadable, refused or not XML.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
+    // A file's bytes as text: UTF-16 behind a byte order mark as the framework reads it, anything
+    // else as UTF-8 behind an optional byte order mark, repaired where it is broken.
+    static juce::String decodeText (const juce::MemoryBlock& data);
+
     // True when the text is safe to hand to juce::XmlDocument.
     static bool isSafeToParse (const juce::String& text);
 };

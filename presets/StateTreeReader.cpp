@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -95,6 +96,47 @@ void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
         tree.setProperty (name, value, nullptr);
 }
 
+// The framework's number reader gathers an exponent's digits in an int, which overflows (undefined
+// behaviour) on a long run of them. An exponent of more than six digits reads as an infinity or a
+// zero either way, so such a run is cut to 999999, keeping its sign and what it reads as.
+juce::String withBoundedExponents (const juce::String& text)
+{
+    constexpr size_t maxDigits = 6;
+    std::string bytes = text.toStdString();
+    bool changed = false;
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] != 'e' && bytes[i] != 'E')
+            continue;
+
+        size_t digitsStart = i + 1;
+
+        if (digitsStart < bytes.size() && (bytes[digitsStart] == '+' || bytes[digitsStart] == '-'))
+            ++digitsStart;
+
+        size_t significant = digitsStart;
+
+        while (significant < bytes.size() && bytes[significant] == '0')
+            ++significant;
+
+        size_t end = significant;
+
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+
+        if (end - significant > maxDigits)
+        {
+            bytes.replace (digitsStart, end - digitsStart, std::string (maxDigits, '9'));
+            changed = true;
+        }
+
+        i = digitsStart;
+    }
+
+    return changed ? juce::String::fromUTF8 (bytes.data(), (int)bytes.size()) : text;
+}
+
 void keepFirstOfRepeatedPropertiesBelow (juce::ValueTree& tree)
 {
     keepFirstOfRepeatedProperties (tree);
@@ -129,8 +171,17 @@ juce::ValueTree StateTreeReader::treeFromXml (const juce::XmlElement& xml)
     keepFirstOfRepeatedPropertiesBelow (tree);
 
     for (auto child : tree)
-        if (child.hasProperty (valueId) && std::isnan (static_cast<float> (child[valueId])))
+    {
+        if (!child.hasProperty (valueId))
+            continue;
+
+        if (const auto& value = child[valueId]; value.isString())
+            if (const auto bounded = withBoundedExponents (value.toString()); bounded != value.toString())
+                child.setProperty (valueId, bounded, nullptr);
+
+        if (std::isnan (static_cast<float> (child[valueId])))
             child.removeProperty (valueId, nullptr);
+    }
 
     return tree;
 }

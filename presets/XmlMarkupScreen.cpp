@@ -66,7 +66,9 @@ bool XmlMarkupScreen::accepts()
         }
         else if (startsWith ("<?"))
         {
-            if (!skipPast (2, "?>"))
+            // Inside an element, the framework's parser loops for ever on a processing
+            // instruction followed by text; no document we write has one there.
+            if (depth > 0 || !skipPast (2, "?>"))
                 return false;
         }
         else if (startsWith ("</"))

@@ -6,8 +6,9 @@
 // element and follows document type declarations to other files. The scan follows tags, quoted
 // attribute values, comments, CDATA and processing instructions the way that parser does,
 // tracks the element depth, and refuses anything it does not understand: deeper nesting than
-// allowed, document type declarations, and references other than the predefined and numeric
-// ones. It stops once the root element closes, as the parser does.
+// allowed, document type declarations, processing instructions inside an element, and references
+// other than the predefined and numeric ones. It stops once the root element closes, as the parser
+// does.
 class XmlMarkupScreen
 {
 public:

@@ -199,6 +199,21 @@ const BadFileCase badFiles[] = {
             expectPlain (host, "cutoff", 12000.0f);
             expectPlain (host, "mix", 0.0f);
         } },
+    // exponents whose digits overflow the framework's number reader
+    { "ExponentsBeyondAnyDouble",
+        []
+        {
+            return bytesOf (preset ({},
+                param ("cutoff", "1e3900000081") + param ("mix", "-1e-39000000810")
+                    + param ("drive", "5e+0000000000001")));
+        },
+        Outcome::loads,
+        [] (ParameterHost& host, PresetStore&)
+        {
+            expectPlain (host, "cutoff", 12000.0f);
+            expectPlain (host, "mix", 0.0f);
+            expectPlain (host, "drive", 1.0f);
+        } },
     { "TextInsteadOfNumbers", [] { return bytesOf (preset ({}, param ("mix", "loud") + param ("cutoff", ""))); },
         Outcome::loads,
         [] (ParameterHost& host, PresetStore&)
@@ -230,6 +245,10 @@ const BadFileCase badFiles[] = {
         {} },
     { "DeepNestingInsideAnEntityName",
         [] { return bytesOf ("<PARAMS>&" + juce::String::repeatedString ("<a>", 200000) + ";</PARAMS>"); },
+        Outcome::unchanged, {} },
+    // the framework's parser never returns from this one
+    { "ProcessingInstructionFollowedByText",
+        [] { return bytesOf ("<PARAMS presetName=\"P\">\r\n  <?xml version=\"1.0\"?>ARAM id=\"mix\"/>\r\n</PARAMS>"); },
         Outcome::unchanged, {} },
     { "ExternalEntityPointingAtAnotherFile",
         []

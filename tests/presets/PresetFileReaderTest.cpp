@@ -45,6 +45,8 @@ const ScreenCase screenCases[] = {
     { "ReferenceWithoutDigits", "<r a=\"&#;\"/>", false },
     { "AttributeWithoutQuotes", "<r a=1/>", false },
     { "QuoteWhereANameBelongs", "<r \"" + juce::String::repeatedString ("<a>", limit + 1) + "\"/>", false },
+    { "ProcessingInstructionInsideAnElement", "<r><?pi?>text</r>", false },
+    { "ProcessingInstructionBeforeTheRoot", "<?xml version=\"1.0\"?><?pi data?><r/>", true },
     { "UnterminatedComment", "<r><!-- open", false },
     { "UnterminatedAttribute", "<r a=\"open", false },
 };

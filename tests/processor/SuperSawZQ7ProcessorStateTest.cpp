@@ -265,6 +265,8 @@ TEST_F (StateTest, RejectedBlobsChangeNothing)
         { "empty text", wrap ("") },
         { "zero first byte", wrapBytes (std::string (1, '\0') + goodText.toStdString()) },
         { "nested a million levels deep", wrapBytes (deeplyNested) },
+        { "processing instruction followed by text, which the parser never leaves",
+            wrap ("<PARAMS presetName=\"Changed\" midiLearnMap=\"\"><?pi?>text</PARAMS>") },
         { "document type with an entity",
             wrap ("<!DOCTYPE PARAMS [<!ENTITY n \"Changed\">]>"
                   "<PARAMS presetName=\"&n;\" midiLearnMap=\"\"/>") },
@@ -329,13 +331,15 @@ TEST_F (StateTest, BrokenUtf8RestoresWithReplacementCharacters)
     EXPECT_EQ (saveState (processor), before);
 }
 
-TEST_F (StateTest, RepeatedAttributesKeepTheFirstAndSaveIt)
+// Values the framework would misread: a repeated attribute, "nan", an exponent that overflows its reader.
+TEST_F (StateTest, MisreadValuesAreRepairedAndSaved)
 {
     restore (processor,
         wrap (paramsXml ("presetName=\"R\" presetName=\"Other\"",
             "<PARAM id=\"drive\" id=\"gateOn\" value=\"0.75\"/>"
             "<PARAM id=\"mix\" value=\"0.25\" value=\"0.5\"/>"
-            "<PARAM id=\"cutoff\" value=\"nan\"/>")));
+            "<PARAM id=\"cutoff\" value=\"nan\"/>"
+            "<PARAM id=\"resonance\" value=\"1e3900000081\"/>")));
 
     SuperSawZQ7Processor fresh;
     setPlain (fresh, "cutoff", 1234.0f);
@@ -346,6 +350,7 @@ TEST_F (StateTest, RepeatedAttributesKeepTheFirstAndSaveIt)
     {
         EXPECT_FLOAT_EQ (plain (*p, "drive"), 0.75f);
         EXPECT_FLOAT_EQ (plain (*p, "mix"), 0.25f);
+        EXPECT_FLOAT_EQ (plain (*p, "resonance"), 1.0f);
         EXPECT_EQ (p->presetStore.getCurrentPresetName(), "R");
 
         for (const char* id : { "gateOn", "cutoff" })
