@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +11,7 @@
 namespace
 {
 const juce::Identifier valueId ("value");
+constexpr double maxFloat = std::numeric_limits<float>::max();
 
 // Length of the well-formed UTF-8 sequence starting at bytes[0], or 0 when there is none.
 int wellFormedSequenceLength (const juce::uint8* bytes, int available)
@@ -175,12 +177,17 @@ juce::ValueTree StateTreeReader::treeFromXml (const juce::XmlElement& xml)
         if (!child.hasProperty (valueId))
             continue;
 
-        if (const auto& value = child[valueId]; value.isString())
-            if (const auto bounded = withBoundedExponents (value.toString()); bounded != value.toString())
+        if (const auto& text = child[valueId]; text.isString())
+            if (const auto bounded = withBoundedExponents (text.toString()); bounded != text.toString())
                 child.setProperty (valueId, bounded, nullptr);
 
-        if (std::isnan (static_cast<float> (child[valueId])))
+        // in single precision, as the parameter will read it
+        const auto value = static_cast<float> (child[valueId]);
+
+        if (std::isnan (value))
             child.removeProperty (valueId, nullptr);
+        else if (std::isinf (value))
+            child.setProperty (valueId, value > 0.0f ? maxFloat : -maxFloat, nullptr);
     }
 
     return tree;

@@ -192,12 +192,19 @@ const BadFileCase badFiles[] = {
             for (auto* id : { "cutoff", "mix", "gateOn" })
                 expectPlain (host, id, defaultOf (host, id));
         } },
-    { "Infinities", [] { return bytesOf (preset ({}, param ("cutoff", "inf") + param ("mix", "-inf"))); },
+    // also beyond the largest float, which reads as an infinity in single precision
+    { "Infinities",
+        [] { return bytesOf (preset ({}, param ("cutoff", "inf") + param ("mix", "-inf") + param ("width", "1e39"))); },
         Outcome::loads,
         [] (ParameterHost& host, PresetStore&)
         {
             expectPlain (host, "cutoff", 12000.0f);
             expectPlain (host, "mix", 0.0f);
+            expectPlain (host, "width", 1.0f);
+
+            // what a save writes back reads as a number again
+            for (const auto& child : host.state.copyState())
+                EXPECT_TRUE (std::isfinite (static_cast<float> (child["value"]))) << child["id"].toString();
         } },
     // exponents whose digits overflow the framework's number reader
     { "ExponentsBeyondAnyDouble",

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace ProcessorTest;
@@ -339,7 +340,8 @@ TEST_F (StateTest, MisreadValuesAreRepairedAndSaved)
             "<PARAM id=\"drive\" id=\"gateOn\" value=\"0.75\"/>"
             "<PARAM id=\"mix\" value=\"0.25\" value=\"0.5\"/>"
             "<PARAM id=\"cutoff\" value=\"nan\"/>"
-            "<PARAM id=\"resonance\" value=\"1e3900000081\"/>")));
+            "<PARAM id=\"resonance\" value=\"1e3900000081\"/>"
+            "<PARAM id=\"width\" value=\"-1e39\"/>")));
 
     SuperSawZQ7Processor fresh;
     setPlain (fresh, "cutoff", 1234.0f);
@@ -351,6 +353,7 @@ TEST_F (StateTest, MisreadValuesAreRepairedAndSaved)
         EXPECT_FLOAT_EQ (plain (*p, "drive"), 0.75f);
         EXPECT_FLOAT_EQ (plain (*p, "mix"), 0.25f);
         EXPECT_FLOAT_EQ (plain (*p, "resonance"), 1.0f);
+        EXPECT_FLOAT_EQ (plain (*p, "width"), 0.0f);
         EXPECT_EQ (p->presetStore.getCurrentPresetName(), "R");
 
         for (const char* id : { "gateOn", "cutoff" })
@@ -363,4 +366,13 @@ TEST_F (StateTest, MisreadValuesAreRepairedAndSaved)
     const auto xml = juce::parseXML (xmlTextOf (blob));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 41);
+
+    // every saved value reads as a finite number
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->hasAttribute ("value"))
+        {
+            EXPECT_TRUE (std::isfinite ((float)child->getDoubleAttribute ("value"))) << child->toString();
+        }
+    }
 }
