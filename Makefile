@@ -29,17 +29,22 @@ RUN_STEPS := install show-module render
 
 all: build
 
-deps:
+# Installs, through apt-get, whichever of the Debian packages in $(1) are missing.
+define install-missing-packages
 	@missing=""; \
-	for p in $(DEBIAN_PACKAGES); do \
+	for p in $(1); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing:$$missing"; \
 	    $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	else \
-	    echo "All build dependencies are installed."; \
+	    echo "All of $(2) are installed."; \
 	fi
+endef
+
+deps:
+	$(call install-missing-packages,$(DEBIAN_PACKAGES),the build dependencies)
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)

@@ -28,15 +28,7 @@ export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(C
 .PHONY: sanitizer-deps test-asan test-tsan fuzz-build fuzz-ci fuzz
 
 sanitizer-deps:
-	@missing=""; \
-	for p in $(SANITIZER_PACKAGES); do \
-	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	    echo "Installing:$$missing"; \
-	    s=$$([ "$$(id -u)" -eq 0 ] || echo sudo); \
-	    $$s apt-get update && $$s env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	fi
+	$(call install-missing-packages,$(SANITIZER_PACKAGES),the sanitizer packages)
 
 $(ASAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=address -DKELVO_BUILD_FUZZ=ON

@@ -2,6 +2,7 @@
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzInput.h"
+#include "tests/support/FixedPlayHead.h"
 
 #include <cmath>
 #include <limits>
@@ -16,20 +17,6 @@ constexpr int maxBlockSizeLimit = 2048;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-class SessionPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!hasPosition)
-            return {};
-        return info;
-    }
-
-    bool hasPosition = false;
-    PositionInfo info;
-};
 
 double chooseSampleRate (FuzzInput& in)
 {
@@ -53,7 +40,7 @@ float chooseNormalisedValue (FuzzInput& in)
     return in.unit();
 }
 
-void setTransport (FuzzInput& in, SessionPlayHead& playHead)
+void setTransport (FuzzInput& in, FixedPlayHead& playHead)
 {
     static const double tempos[] = { 0.0, -120.0, 1.0e9, 1.0e-9, 138.0, 174.0, 60.0 };
     const uint8_t choice = in.byte();
@@ -143,7 +130,8 @@ juce::String BlockSequenceFuzz::run (const uint8_t* data, size_t size)
     FuzzInput in (data, size);
 
     SuperSawZQ7Processor processor;
-    SessionPlayHead playHead;
+    FixedPlayHead playHead;
+    playHead.hasPosition = false;
     processor.setPlayHead (&playHead);
 
     const auto& parameters = processor.getParameters();

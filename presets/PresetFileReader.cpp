@@ -41,8 +41,11 @@ std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file
     if ((juce::int64)data.getSize() > maxFileBytes)
         return {};
 
-    const auto text = decodeText (data);
+    return parse (decodeText (data));
+}
 
+std::unique_ptr<juce::XmlElement> PresetFileReader::parse (const juce::String& text)
+{
     if (!isSafeToParse (text))
         return {};
 

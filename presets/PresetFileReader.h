@@ -21,6 +21,9 @@ public:
     // else as UTF-8 behind an optional byte order mark, repaired where it is broken.
     static juce::String decodeText (const juce::MemoryBlock& data);
 
+    // The document element of a text that passes the screen, or nullptr.
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
     // True when the text is safe to hand to juce::XmlDocument.
     static bool isSafeToParse (const juce::String& text);
 };

@@ -1,7 +1,8 @@
 #include "processor/MidiLearnManager.h"
 
+#include "presets/StateTreeReader.h"
+
 #include <cstring>
-#include <string>
 
 namespace
 {
@@ -258,23 +259,11 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 {
     clearAllMappings();
 
-    // A damaged state can carry broken UTF-8, on which the framework's string code reads
-    // past its buffers (a lone continuation byte reads as the character in its low bits).
-    // Ids and numbers are ASCII, so such a text keeps its ASCII and masks everything else.
-    juce::String cleanText = text;
-
-    // the raw byte count: getNumBytesAsUTF8 decodes, and stops early on the same broken bytes
+    // A damaged state can carry broken UTF-8, on which the framework's string code reads past
+    // its buffers; such text is repaired first (ids and numbers are ASCII, so nothing valid is lost).
+    // The raw byte count, because getNumBytesAsUTF8 decodes and stops early on the same bytes.
     const char* raw = text.toRawUTF8();
-    const auto rawBytes = std::strlen (raw);
-
-    if (!juce::CharPointer_UTF8::isValidString (raw, (int)rawBytes))
-    {
-        std::string bytes (raw, rawBytes);
-        for (auto& c : bytes)
-            if (static_cast<unsigned char> (c) >= 0x80)
-                c = '?';
-        cleanText = juce::String (bytes.c_str());
-    }
+    const auto cleanText = StateTreeReader::textFromUtf8 (raw, (int)std::strlen (raw));
 
     juce::StringArray tokens;
     tokens.addTokens (cleanText, ";", "");

@@ -346,13 +346,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (stringLength <= 0)
         return {};
 
-    const auto text = StateTreeReader::textFromUtf8 (
-        static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength));
-
-    if (!PresetFileReader::isSafeToParse (text))
-        return {};
-
-    return juce::parseXML (text);
+    return PresetFileReader::parse (StateTreeReader::textFromUtf8 (
+        static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/SuperSawZQ7Processor.h"
+#include "tests/support/FixedPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,21 +27,6 @@ inline float plain (SuperSawZQ7Processor& p, const char* id)
 {
     return p.valueTreeState.getRawParameterValue (id)->load();
 }
-
-// A play head that reports a fixed position; fields left empty are absent.
-class FixedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!hasPosition)
-            return {};
-        return info;
-    }
-
-    bool hasPosition = true;
-    PositionInfo info;
-};
 
 struct BlockStats
 {

@@ -7,27 +7,9 @@
 #include "tests/soak/SoakSession.h"
 #include "tools/hostkit/HostedPlugin.h"
 #include "tools/render/PluginStateChunk.h"
+#include "tools/render/PresetState.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-juce::MemoryBlock stateForPreset (const juce::MemoryBlock& hostChunk, const FactoryPreset& preset)
-{
-    juce::XmlElement xml ("PARAMS");
-    xml.setAttribute ("presetName", preset.name);
-    xml.setAttribute ("midiLearnMap", "1=cutoff;74=resonance;");
-
-    for (const auto& [id, value] : preset.values)
-    {
-        auto* child = xml.createNewChildElement ("PARAM");
-        child->setAttribute ("id", id);
-        child->setAttribute ("value", (double)value);
-    }
-
-    return PluginStateChunk::withPluginXml (hostChunk, xml);
-}
-} // namespace
 
 TEST (HostSoak, EveryPresetStaysFiniteAndWithinFullScale)
 {
@@ -49,7 +31,8 @@ TEST (HostSoak, EveryPresetStaysFiniteAndWithinFullScale)
 
     for (size_t p = 0; p < presets.size(); ++p)
     {
-        plugin->setState (stateForPreset (initialChunk, presets[p]));
+        plugin->setState (
+            PluginStateChunk::withPluginXml (initialChunk, presetStateXml (presets[p], "1=cutoff;74=resonance;")));
         const auto restored = PluginStateChunk::pluginXmlOf (plugin->getState());
         ASSERT_NE (restored, nullptr);
         EXPECT_EQ (restored->getStringAttribute ("presetName"), presets[p].name);

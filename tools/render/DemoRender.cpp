@@ -9,6 +9,7 @@
 #include "tools/hostkit/HostedPlugin.h"
 #include "tools/hostkit/WavWriter.h"
 #include "tools/render/PluginStateChunk.h"
+#include "tools/render/PresetState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -156,23 +157,6 @@ const FactoryPreset* findPreset (const juce::String& name)
     return nullptr;
 }
 
-// What a project saved with this preset would hold: its values, the rest at their defaults.
-juce::XmlElement presetState (const FactoryPreset& preset)
-{
-    juce::XmlElement xml ("PARAMS");
-    xml.setAttribute ("presetName", preset.name);
-    xml.setAttribute ("midiLearnMap", "");
-
-    for (const auto& [id, value] : preset.values)
-    {
-        auto* child = xml.createNewChildElement ("PARAM");
-        child->setAttribute ("id", id);
-        child->setAttribute ("value", value);
-    }
-
-    return xml;
-}
-
 float rmsOf (const juce::AudioBuffer<float>& audio)
 {
     double sum = 0.0;
@@ -221,7 +205,7 @@ int run (const Options& options)
             return 1;
         }
 
-        plugin->setState (PluginStateChunk::withPluginXml (plugin->getState(), presetState (*preset)));
+        plugin->setState (PluginStateChunk::withPluginXml (plugin->getState(), presetStateXml (*preset, {})));
 
         auto& transport = plugin->getPlayHead();
         transport.setTempo (bpm);

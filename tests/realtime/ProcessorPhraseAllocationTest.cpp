@@ -1,83 +1,19 @@
 #include "presets/FactoryPreset.h"
 #include "processor/SuperSawZQ7Processor.h"
-#include "tests/processor/ProcessorTestHelpers.h"
+#include "tests/realtime/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts every global allocation made on a thread while it is armed. Replacing the
-// global operators affects this whole test executable, but only armed threads count.
-namespace
-{
-thread_local bool allocationsArmed = false;
-std::atomic<int> armedAllocations { 0 };
-
-void* countedAllocate (std::size_t size)
-{
-    if (allocationsArmed)
-        armedAllocations.fetch_add (1);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-struct ArmedScope
-{
-    ArmedScope() { allocationsArmed = true; }
-    ~ArmedScope() { allocationsArmed = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocate (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (allocationsArmed)
-        armedAllocations.fetch_add (1);
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new (size, tag);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+#include <vector>
 
 namespace
 {
-int processArmed (SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+int allocationsInProcessBlock (
+    SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const int before = armedAllocations.load();
-    {
-        ArmedScope armed;
-        processor.processBlock (buffer, midi);
-    }
-    return armedAllocations.load() - before;
+    AllocationCounter::Scope scope;
+    processor.processBlock (buffer, midi);
+    return scope.count();
 }
 
 // A phrase that exercises note starts, stealing, pitch wheel, learned and pedal
@@ -126,7 +62,7 @@ TEST (ProcessorAllocation, ProcessBlockAllocatesNothingOnAnyFactoryPreset)
         {
             auto midi = blocks[b];
             buffer.setSize (2, sizes[b % std::size (sizes)], false, false, true);
-            allocations += processArmed (processor, buffer, midi);
+            allocations += allocationsInProcessBlock (processor, buffer, midi);
         }
 
         EXPECT_EQ (allocations, 0) << getFactoryPresets()[(size_t)preset].name;
@@ -143,19 +79,7 @@ TEST (ProcessorAllocation, MonoBlocksAllocateNothing)
     int allocations = 0;
 
     for (auto midi : phrase())
-        allocations += processArmed (processor, buffer, midi);
+        allocations += allocationsInProcessBlock (processor, buffer, midi);
 
     EXPECT_EQ (allocations, 0);
-}
-
-TEST (ProcessorAllocation, TheCounterSeesAnAllocation)
-{
-    // guards the test above against a counter that never counts
-    const int before = armedAllocations.load();
-    {
-        ArmedScope armed;
-        auto* volatile p = new int (3);
-        delete p;
-    }
-    EXPECT_EQ (armedAllocations.load() - before, 1);
 }
