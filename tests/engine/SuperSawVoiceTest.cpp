@@ -898,7 +898,9 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
         ChainCase { "SubAtHalfLevel", { { "subLevel", 0.5f }, { "cutoff", 300.0f } }, 40 },
         ChainCase { "NoiseAtHalfLevel", { { "noiseLevel", 0.5f } } },
         ChainCase { "NoiseFullWithSaturatingDrive", { { "noiseLevel", 1.0f }, { "drive", 1.0f } } },
-        ChainCase { "NoiseJustAboveItsThreshold", { { "noiseLevel", 0.00011f }, { "cutoff", 20.0f } }, 30 },
+        // drawn just above it: the later noise goes on from where the generators are
+        ChainCase { "NoiseJustAboveItsThreshold", { { "noiseLevel", 0.00011f } }, 60, 8192, 1.0f,
+            { { "noiseLevel", 0.5f } } },
         // nothing drawn at the threshold: the later noise starts from the generators' first numbers
         ChainCase { "NoiseAtItsThreshold", { { "noiseLevel", 0.0001f } }, 60, 8192, 1.0f, { { "noiseLevel", 0.5f } } },
         ChainCase { "DriveHalf", { { "drive", 0.5f } } }, ChainCase { "DriveFull", { { "drive", 1.0f } } },
@@ -976,7 +978,7 @@ std::vector<Action> withFirstSettings (std::vector<Action> rest)
 {
     std::vector<Action> script { set ("subLevel", 0.5f), set ("noiseLevel", 0.0f), set ("drive", 0.1f),
         set ("resonance", 0.1f), set ("cutoff", 300.0f), set ("lfoPitch", 0.0f), set ("lfoFilter", 0.0f),
-        set ("lfoAmp", 0.0f), set ("release", 0.0f), on (60, 0.3f), render (1003) };
+        set ("lfoAmp", 0.0f), set ("release", 0.0f), on (60, 0.3f), render (1001) };
     script.insert (script.end(), rest.begin(), rest.end());
     return script;
 }
