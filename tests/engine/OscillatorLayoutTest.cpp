@@ -130,8 +130,8 @@ TEST (OscillatorTuning, EachModelSetsItsTuningTable)
 namespace
 {
 // The relative offsets of seven saws, leftmost to rightmost, at full curve value.
-const float jp8000Offsets[7] = { -0.11002313f, -0.06288439f, -0.01952356f, 0.0f, 0.01991221f, 0.06216538f,
-    0.10745242f };
+const float jp8000Offsets[7]
+    = { -0.11002313f, -0.06288439f, -0.01952356f, 0.0f, 0.01991221f, 0.06216538f, 0.10745242f };
 } // namespace
 
 TEST (OscillatorLayout, Jp8000SevenSawsAtFullDetuneAndHalfMix)

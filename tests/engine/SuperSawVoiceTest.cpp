@@ -899,8 +899,8 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
         ChainCase { "NoiseAtHalfLevel", { { "noiseLevel", 0.5f } } },
         ChainCase { "NoiseFullWithSaturatingDrive", { { "noiseLevel", 1.0f }, { "drive", 1.0f } } },
         // drawn just above it: the later noise goes on from where the generators are
-        ChainCase { "NoiseJustAboveItsThreshold", { { "noiseLevel", 0.00011f } }, 60, 8192, 1.0f,
-            { { "noiseLevel", 0.5f } } },
+        ChainCase {
+            "NoiseJustAboveItsThreshold", { { "noiseLevel", 0.00011f } }, 60, 8192, 1.0f, { { "noiseLevel", 0.5f } } },
         // nothing drawn at the threshold: the later noise starts from the generators' first numbers
         ChainCase { "NoiseAtItsThreshold", { { "noiseLevel", 0.0001f } }, 60, 8192, 1.0f, { { "noiseLevel", 0.5f } } },
         ChainCase { "DriveHalf", { { "drive", 0.5f } } }, ChainCase { "DriveFull", { { "drive", 1.0f } } },
@@ -920,18 +920,18 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
             { { "resonance", 1.0f } } },
         ChainCase { "DriveGlides", { { "drive", 0.0f } }, 60, 8192, 1.0f, { { "drive", 1.0f } } },
         ChainCase { "CutoffGlides", { { "cutoff", 500.0f } }, 60, 8192, 1.0f, { { "cutoff", 4000.0f } } },
-        ChainCase { "LfoPitchAmountGlides", { { "lfoPitch", 0.0f } }, 60, 8192, 1.0f, { { "lfoPitch", 1.0f } }, 2400,
-            2, true },
+        ChainCase {
+            "LfoPitchAmountGlides", { { "lfoPitch", 0.0f } }, 60, 8192, 1.0f, { { "lfoPitch", 1.0f } }, 2400, 2, true },
         ChainCase { "LfoFilterAmountGlides", { { "lfoFilter", 0.0f }, { "cutoff", 600.0f } }, 60, 8192, 1.0f,
             { { "lfoFilter", 1.0f } }, 2400, 2, true },
-        ChainCase { "LfoAmpAmountGlides", { { "lfoAmp", 0.0f } }, 60, 8192, 1.0f, { { "lfoAmp", 1.0f } }, 2400, 2,
-            true },
-        ChainCase { "SubFollowsTheLfoPitch", { { "lfoPitch", 1.0f }, { "subLevel", 1.0f }, { "cutoff", 300.0f } },
-            40, 8192, 1.0f, {}, 2400, 2, true },
+        ChainCase {
+            "LfoAmpAmountGlides", { { "lfoAmp", 0.0f } }, 60, 8192, 1.0f, { { "lfoAmp", 1.0f } }, 2400, 2, true },
+        ChainCase { "SubFollowsTheLfoPitch", { { "lfoPitch", 1.0f }, { "subLevel", 1.0f }, { "cutoff", 300.0f } }, 40,
+            8192, 1.0f, {}, 2400, 2, true },
         ChainCase { "FadingModelFollowsTheLfoPitch", { { "lfoPitch", 1.0f } }, 60, 8192, 1.0f, { { "oscModel", 2.0f } },
             2400, 2, true },
-        ChainCase { "EarlySwitchIsHard", { { "lfoPitch", 0.5f } }, 60, 8192, 1.0f, { { "oscModel", 3.0f } }, 240, 2,
-            true },
+        ChainCase {
+            "EarlySwitchIsHard", { { "lfoPitch", 0.5f } }, 60, 8192, 1.0f, { { "oscModel", 3.0f } }, 240, 2, true },
         ChainCase { "SwitchToTheKeptPhases", {}, 60, 8192, 1.0f, { { "oscModel", 1.0f } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -954,11 +954,26 @@ struct Action
     int n = 0;
 };
 
-Action set (const char* id, float value) { return { Action::set, id, value, 0 }; }
-Action on (int note, float velocity = 1.0f) { return { Action::on, nullptr, velocity, note }; }
-Action off (int note) { return { Action::off, nullptr, 0.0f, note }; }
-Action render (int n) { return { Action::render, nullptr, 0.0f, n }; }
-Action force (float filterState) { return { Action::force, nullptr, filterState, 0 }; }
+Action set (const char* id, float value)
+{
+    return { Action::set, id, value, 0 };
+}
+Action on (int note, float velocity = 1.0f)
+{
+    return { Action::on, nullptr, velocity, note };
+}
+Action off (int note)
+{
+    return { Action::off, nullptr, 0.0f, note };
+}
+Action render (int n)
+{
+    return { Action::render, nullptr, 0.0f, n };
+}
+Action force (float filterState)
+{
+    return { Action::force, nullptr, filterState, 0 };
+}
 
 struct ScriptCase
 {
@@ -1013,10 +1028,18 @@ TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
     {
         switch (a.kind)
         {
-            case Action::set: v.set (a.id, a.value); break;
-            case Action::on: v.noteOn (a.n, a.value); break;
-            case Action::off: v.noteOff (a.n); break;
-            case Action::force: v.forceFilterState (a.value); break;
+            case Action::set:
+                v.set (a.id, a.value);
+                break;
+            case Action::on:
+                v.noteOn (a.n, a.value);
+                break;
+            case Action::off:
+                v.noteOff (a.n);
+                break;
+            case Action::force:
+                v.forceFilterState (a.value);
+                break;
             case Action::render:
                 ASSERT_EQ (v.renderAndCompare (a.n), -1)
                     << "sample " << rendered + v.partedAt.sample << " channel " << v.partedAt.channel << ": "
@@ -1036,12 +1059,13 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
         // states and control counter start over; velocity, drive, resonance and LFO amounts snap
         ScriptCase { "FreshNoteStartsOver",
             withFirstSettings (concat ({ { off (60), render (5) }, secondSettings(), { on (64), render (4800) } })) },
-        ScriptCase { "StolenNoteGlides", withFirstSettings (concat ({ secondSettings(), { on (64), render (4800) } })) },
-        ScriptCase { "RetriggeredNoteGlides",
-            withFirstSettings (concat ({ secondSettings(), { on (60), render (4800) } })) },
+        ScriptCase {
+            "StolenNoteGlides", withFirstSettings (concat ({ secondSettings(), { on (64), render (4800) } })) },
+        ScriptCase {
+            "RetriggeredNoteGlides", withFirstSettings (concat ({ secondSettings(), { on (60), render (4800) } })) },
         ScriptCase { "ReleasingVoiceRestartedGlides",
-            withFirstSettings (concat ({ { set ("release", 1.0f), off (60), render (100) }, secondSettings(),
-                { on (67), render (4800) } })) },
+            withFirstSettings (concat (
+                { { set ("release", 1.0f), off (60), render (100) }, secondSettings(), { on (67), render (4800) } })) },
         // a stolen voice keeps counting from its fresh start: a switch 5 ms later cross-fades
         ScriptCase { "StolenVoiceKeepsTheEarlyWindowClosed",
             { on (60), render (2400), on (64), render (240), set ("oscModel", 2.0f), render (2400) } },
@@ -1154,7 +1178,8 @@ TEST (SuperSawVoiceTest, FilterEnvelopeIsNotTheAmplitudeEnvelope)
     double worst = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int i = 2400; i < 4800; ++i)
-            worst = std::max (worst, static_cast<double> (std::abs (enveloped.getSample (c, i) - fixed.getSample (c, i))));
+            worst = std::max (
+                worst, static_cast<double> (std::abs (enveloped.getSample (c, i) - fixed.getSample (c, i))));
     EXPECT_LT (worst, 1.0e-6);
     EXPECT_GT (measure::rms (enveloped.getReadPointer (0) + 2400, 2400), 0.05);
 }

@@ -20,9 +20,10 @@
 class VoiceReference
 {
 public:
-    VoiceReference (juce::AudioProcessorValueTreeState& parameterState, const LfoBufferView& view, double rate,
-        juce::int64 seed)
-        : state (parameterState), lfoView (view)
+    VoiceReference (
+        juce::AudioProcessorValueTreeState& parameterState, const LfoBufferView& view, double rate, juce::int64 seed)
+        : state (parameterState)
+        , lfoView (view)
     {
         juce::Random::getSystemRandom() = juce::Random (seed);
         noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
@@ -337,7 +338,8 @@ private:
 struct VoiceAndReference
 {
     explicit VoiceAndReference (double rate = 48000.0, juce::int64 seed = 1234)
-        : rig (rate, seed), reference (rig.host.state, rig.lfoView, rate, seed)
+        : rig (rate, seed)
+        , reference (rig.host.state, rig.lfoView, rate, seed)
     {
     }
 

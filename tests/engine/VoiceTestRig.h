@@ -19,8 +19,7 @@
 // seed for each model in choice order.
 template <class Synthesiser> struct BasicVoiceRig
 {
-    explicit BasicVoiceRig (
-        double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
+    explicit BasicVoiceRig (double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
         : sampleRate (rate)
     {
         juce::Random::getSystemRandom() = juce::Random (seed);

@@ -44,10 +44,26 @@ struct Event
     int note;
 };
 
-Event on (int note, int channel = 1) { return { Event::on, channel, note }; }
-Event off (int note, int channel = 1) { return { Event::off, channel, note }; }
-Event sustainDown (int channel = 1) { return { Event::sustainDown, channel, 0 }; }
-Event sostenutoDown (int channel = 1) { return { Event::sostenutoDown, channel, 0 }; }
+Event on (int note, int channel = 1)
+{
+    return { Event::on, channel, note };
+}
+Event off (int note, int channel = 1)
+{
+    return { Event::off, channel, note };
+}
+Event sustainDown (int channel = 1)
+{
+    return { Event::sustainDown, channel, 0 };
+}
+Event sustainUp (int channel = 1)
+{
+    return { Event::sustainUp, channel, 0 };
+}
+Event sostenutoDown (int channel = 1)
+{
+    return { Event::sostenutoDown, channel, 0 };
+}
 
 struct StealCase
 {
@@ -77,11 +93,21 @@ template <class Synthesiser> int voiceTakingTheNewNote (const StealCase& c)
     {
         switch (e.kind)
         {
-            case Event::on: synth.noteOn (e.channel, e.note, 0.8f); break;
-            case Event::off: synth.noteOff (e.channel, e.note, 0.0f, true); break;
-            case Event::sustainDown: synth.handleSustainPedal (e.channel, true); break;
-            case Event::sustainUp: synth.handleSustainPedal (e.channel, false); break;
-            case Event::sostenutoDown: synth.handleSostenutoPedal (e.channel, true); break;
+            case Event::on:
+                synth.noteOn (e.channel, e.note, 0.8f);
+                break;
+            case Event::off:
+                synth.noteOff (e.channel, e.note, 0.0f, true);
+                break;
+            case Event::sustainDown:
+                synth.handleSustainPedal (e.channel, true);
+                break;
+            case Event::sustainUp:
+                synth.handleSustainPedal (e.channel, false);
+                break;
+            case Event::sostenutoDown:
+                synth.handleSostenutoPedal (e.channel, true);
+                break;
         }
     }
     for (int i = 0; i < c.numVoices; ++i)
@@ -120,24 +146,24 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceStealingTest,
     ::testing::Values (
         StealCase { "AllHeldTakesTheOldestUnprotected", 4, { on (60), on (64), on (67), on (72) }, on (50), 1 },
         StealCase { "OldestHeldIsTheTopNote", 4, { on (72), on (60), on (64), on (67) }, on (50), 2 },
-        StealCase { "SameNoteBeforeAnOlderReleasedVoice", 4, { on (60), on (64), on (67), on (72), off (64) },
-            on (67), 2 },
+        StealCase {
+            "SameNoteBeforeAnOlderReleasedVoice", 4, { on (60), on (64), on (67), on (72), off (64) }, on (67), 2 },
         StealCase { "SameNoteOnAnotherChannel", 4, { on (60), on (64), on (67, 2), on (72) }, on (67), 2 },
-        StealCase { "ReleasedBeforeAnOlderHeldVoice", 4, { on (60), on (64), on (67), on (72), off (67) }, on (50),
-            2 },
+        StealCase { "ReleasedBeforeAnOlderHeldVoice", 4, { on (60), on (64), on (67), on (72), off (67) }, on (50), 2 },
         StealCase { "OldestOfTwoReleased", 4, { on (60), on (64), on (67), on (72), off (67), off (64) }, on (50), 1 },
-        StealCase { "ReleasedLowestNoteIsNotProtected", 4, { on (60), on (64), on (67), on (72), off (60) }, on (50),
-            0 },
+        StealCase {
+            "ReleasedLowestNoteIsNotProtected", 4, { on (60), on (64), on (67), on (72), off (60) }, on (50), 0 },
         StealCase { "ReleasedTopNoteIsNotProtected", 4, { on (72), on (60), on (64), on (67), off (72) }, on (50), 0 },
         StealCase { "KeyUpUnderThePedalBeforeAnOlderHeldVoice", 4,
             { on (60), on (64), on (67), on (72), sustainDown(), off (67) }, on (50), 2 },
         StealCase { "ReleasedBeforeAnOlderKeyUpVoice", 4,
             { on (60), on (64, 2), on (67), on (72), sustainDown (2), off (64, 2), off (67) }, on (50), 2 },
+        StealCase { "LiftedPedalReleasesTheKeyUpVoice", 4,
+            { on (60), on (64), on (67), on (72), sustainDown(), off (67), sustainUp() }, on (50), 2 },
         StealCase { "KeyUpUnderSostenutoBeforeAnOlderHeldVoice", 4,
             { on (60), on (64), on (67), on (72), sostenutoDown(), off (67) }, on (50), 2 },
         StealCase { "AllKeysUpUnderThePedalKeepLowAndTop", 4,
-            { sustainDown(), on (64), on (72), on (60), on (67), off (64), off (72), off (60), off (67) }, on (50),
-            0 },
+            { sustainDown(), on (64), on (72), on (60), on (67), off (64), off (72), off (60), off (67) }, on (50), 0 },
         StealCase { "OnlyProtectedLeftTakesTheTopNote", 2, { on (60), on (72) }, on (50), 1 },
         StealCase { "OnlyProtectedLeftTopFirstInOrder", 2, { on (72), on (60) }, on (50), 0 },
         StealCase { "OneVoiceIsTaken", 1, { on (60) }, on (50), 0 },
