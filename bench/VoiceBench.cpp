@@ -1,11 +1,12 @@
 // Cost of the voice: one voice per sample, and sixteen voices inside the
-// framework's synthesiser the way the processor runs them (48 kHz, blocks of
+// product's synthesiser the way the processor runs them (48 kHz, blocks of
 // 256). Counters per output sample of the whole case (AudioRateCounters).
 
 #include "bench/AudioRateCounters.h"
 #include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
+#include "processor/SuperSawSynthesiser.h"
 #include "tests/support/LayoutProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -57,7 +58,7 @@ struct BenchSynth
     LfoBufferView lfoView;
     DiagnosticCounters counters;
     std::vector<float> lfo;
-    juce::Synthesiser synth;
+    SuperSawSynthesiser synth;
     std::vector<SuperSawVoice*> voices;
 };
 
@@ -122,4 +123,28 @@ void sixteenVoicesInSynthesiser (benchmark::State& state)
     counters.report (state, static_cast<double> (state.iterations()) * benchBlock);
 }
 BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
+} // namespace
+
+namespace
+{
+// Sixteen voices with a new note at the start of every block, so each block steals a voice.
+void sixteenVoicesStealingEveryBlock (benchmark::State& state)
+{
+    BenchSynth rig (16);
+    juce::AudioBuffer<float> buffer (2, benchBlock);
+    juce::MidiBuffer midi;
+    int note = 0;
+    const AudioRateCounters counters (benchRate);
+    for (auto _ : state)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + note, 0.9f), 0);
+        note = (note + 7) % 48;
+        buffer.clear();
+        rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    counters.report (state, static_cast<double> (state.iterations()) * benchBlock);
+}
+BENCHMARK (sixteenVoicesStealingEveryBlock);
 } // namespace

@@ -127,6 +127,13 @@ TEST (OscillatorTuning, EachModelSetsItsTuningTable)
     check (static_cast<Hyper&> (*cases[3].model), cases[3]);
 }
 
+namespace
+{
+// The relative offsets of seven saws, leftmost to rightmost, at full curve value.
+const float jp8000Offsets[7]
+    = { -0.11002313f, -0.06288439f, -0.01952356f, 0.0f, 0.01991221f, 0.06216538f, 0.10745242f };
+} // namespace
+
 TEST (OscillatorLayout, Jp8000SevenSawsAtFullDetuneAndHalfMix)
 {
     const auto out = layoutOf<Jp> (7, 1.0f, 0.5f, 1.0f);
@@ -135,7 +142,10 @@ TEST (OscillatorLayout, Jp8000SevenSawsAtFullDetuneAndHalfMix)
     for (int i = 0; i < 7; ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_NEAR (out[i].ratio, 1.0f + JP8000Oscillator::offsets[i] * 0.99995f, 1e-6f);
+        EXPECT_EQ (JP8000Oscillator::offsets[i], jp8000Offsets[i]);
+        EXPECT_NEAR (out[i].ratio, 1.0f + jp8000Offsets[i] * 0.99995f, 1e-6f);
+        // two float steps near 1: a changed digit of an offset shows
+        EXPECT_NEAR (out[i].ratio, 1.0f + jp8000Offsets[i] * JP8000Oscillator::detuneCurveAt (1.0f), 1.2e-7f);
         EXPECT_NEAR (out[i].gain, i == 3 ? 0.72102f : 0.502012f, 1e-6f);
         EXPECT_NEAR (out[i].pan, pans[i], 1e-6f);
     }
@@ -176,7 +186,7 @@ TEST (OscillatorLayout, Jp8000InterpolatesTheOffsetTableBetweenPoints)
     // 13 saws: every other saw sits half way between two table points.
     const auto out = layoutOf<Jp> (13, 1.0f, 0.5f, 1.0f);
     const float d = JP8000Oscillator::detuneCurveAt (1.0f);
-    const auto* t = JP8000Oscillator::offsets;
+    const auto* t = jp8000Offsets;
     for (int i = 0; i < 13; ++i)
     {
         const float expected = i % 2 == 0 ? t[i / 2] : 0.5f * (t[i / 2] + t[i / 2 + 1]);

@@ -1,9 +1,13 @@
+#include "VoiceReference.h"
 #include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -824,4 +828,358 @@ TEST (SuperSawVoiceTest, SubSineMatchesTheLibrarySine)
         const double exact = std::sin (2.0 * juce::MathConstants<double>::pi * static_cast<double> (phase));
         EXPECT_NEAR (SuperSawVoice::sineOfPhase (phase), exact, 1.0e-5);
     }
+}
+
+// --- The whole chain against its reading ------------------------------------
+// Levels, thresholds, damping, key tracking, smoothing times and the models
+// under the LFO, checked sample for sample against VoiceReference.
+
+namespace
+{
+struct ChainCase
+{
+    const char* name;
+    std::vector<Setting> settings;
+    int note = 60;
+    int wheel = 8192;
+    float velocity = 1.0f;
+    std::vector<Setting> later = {}; // applied after `changeAt` samples
+    int changeAt = 2400;
+    int channels = 2;
+    bool withLfo = false;
+};
+
+std::ostream& operator<< (std::ostream& os, const ChainCase& c)
+{
+    return os << c.name;
+}
+
+std::vector<float> slowLfo (int n)
+{
+    std::vector<float> lfo (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        lfo[static_cast<size_t> (i)] = std::sin (0.003f * static_cast<float> (i));
+    return lfo;
+}
+} // namespace
+
+class VoiceChainTest : public ::testing::TestWithParam<ChainCase>
+{
+};
+
+TEST_P (VoiceChainTest, OutputFollowsTheChainSampleForSample)
+{
+    const auto& c = GetParam();
+    const auto lfo = slowLfo (9600);
+    VoiceAndReference v;
+    if (c.withLfo)
+        v.rig.lfoView = { lfo.data(), 9600 };
+    for (const auto& s : c.settings)
+        v.set (s.id, s.value);
+    v.wheel (c.wheel);
+    v.noteOn (c.note, c.velocity);
+
+    EXPECT_EQ (v.renderAndCompare (c.changeAt, c.channels), -1)
+        << "sample " << v.partedAt.sample << " channel " << v.partedAt.channel << ": " << v.partedAt.voice
+        << " instead of " << v.partedAt.expected;
+    EXPECT_GT (measure::peak (v.lastRendered), 0.01f);
+    for (const auto& s : c.later)
+        v.set (s.id, s.value);
+    EXPECT_EQ (v.renderAndCompare (4800, c.channels), -1)
+        << "after the change, sample " << v.partedAt.sample << " channel " << v.partedAt.channel << ": "
+        << v.partedAt.voice << " instead of " << v.partedAt.expected;
+    EXPECT_EQ (v.reference.resets, 0);
+    EXPECT_EQ (v.rig.counters.voiceResets.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
+    ::testing::Values (ChainCase { "Plain", {} }, ChainCase { "Velocity", {}, 60, 8192, 0.6f },
+        ChainCase { "SubAtFullLevel", { { "subLevel", 1.0f } }, 45 },
+        ChainCase { "SubAtHalfLevel", { { "subLevel", 0.5f }, { "cutoff", 300.0f } }, 40 },
+        ChainCase { "NoiseAtHalfLevel", { { "noiseLevel", 0.5f } } },
+        ChainCase { "NoiseFullWithSaturatingDrive", { { "noiseLevel", 1.0f }, { "drive", 1.0f } } },
+        // drawn just above it: the later noise goes on from where the generators are
+        ChainCase {
+            "NoiseJustAboveItsThreshold", { { "noiseLevel", 0.00011f } }, 60, 8192, 1.0f, { { "noiseLevel", 0.5f } } },
+        // nothing drawn at the threshold: the later noise starts from the generators' first numbers
+        ChainCase { "NoiseAtItsThreshold", { { "noiseLevel", 0.0001f } }, 60, 8192, 1.0f, { { "noiseLevel", 0.5f } } },
+        ChainCase { "DriveHalf", { { "drive", 0.5f } } }, ChainCase { "DriveFull", { { "drive", 1.0f } } },
+        ChainCase { "DriveJustAboveItsThreshold", { { "drive", 0.0011f } } },
+        ChainCase { "DriveAtItsThreshold", { { "drive", 0.001f } } },
+        ChainCase { "FullResonance", { { "resonance", 1.0f }, { "cutoff", 800.0f } } },
+        ChainCase { "HalfResonance24dB", { { "resonance", 0.5f }, { "cutoff", 800.0f }, { "filterSlope", 1.0f } } },
+        ChainCase { "KeyTrackingReadsTheUnbentNote", { { "keytrack", 1.0f }, { "cutoff", 500.0f } }, 72, 16383 },
+        ChainCase { "KeyTrackingHalfBentDown", { { "keytrack", 0.5f }, { "cutoff", 500.0f } }, 48, 0 },
+        // the floor is 0.8 of the bent note: 704 Hz at note 81, 627 Hz bent down two semitones
+        ChainCase { "JustBelowTheKeyTrackFloor", { { "keytrack", 0.0f }, { "cutoff", 700.0f } }, 81 },
+        ChainCase { "JustAboveTheKeyTrackFloor", { { "keytrack", 0.0f }, { "cutoff", 710.0f } }, 81 },
+        ChainCase { "JustBelowTheBentKeyTrackFloor", { { "keytrack", 0.0f }, { "cutoff", 620.0f } }, 81, 0 },
+        ChainCase { "JustAboveTheBentKeyTrackFloor", { { "keytrack", 0.0f }, { "cutoff", 635.0f } }, 81, 0 },
+        ChainCase { "MonoBuffer", { { "noiseLevel", 0.3f } }, 60, 8192, 1.0f, {}, 2400, 1 },
+        ChainCase { "ResonanceGlides", { { "resonance", 0.0f }, { "cutoff", 900.0f } }, 60, 8192, 1.0f,
+            { { "resonance", 1.0f } } },
+        ChainCase { "DriveGlides", { { "drive", 0.0f } }, 60, 8192, 1.0f, { { "drive", 1.0f } } },
+        ChainCase { "CutoffGlides", { { "cutoff", 500.0f } }, 60, 8192, 1.0f, { { "cutoff", 4000.0f } } },
+        ChainCase {
+            "LfoPitchAmountGlides", { { "lfoPitch", 0.0f } }, 60, 8192, 1.0f, { { "lfoPitch", 1.0f } }, 2400, 2, true },
+        ChainCase { "LfoFilterAmountGlides", { { "lfoFilter", 0.0f }, { "cutoff", 600.0f } }, 60, 8192, 1.0f,
+            { { "lfoFilter", 1.0f } }, 2400, 2, true },
+        ChainCase {
+            "LfoAmpAmountGlides", { { "lfoAmp", 0.0f } }, 60, 8192, 1.0f, { { "lfoAmp", 1.0f } }, 2400, 2, true },
+        ChainCase { "SubFollowsTheLfoPitch", { { "lfoPitch", 1.0f }, { "subLevel", 1.0f }, { "cutoff", 300.0f } }, 40,
+            8192, 1.0f, {}, 2400, 2, true },
+        ChainCase { "FadingModelFollowsTheLfoPitch", { { "lfoPitch", 1.0f } }, 60, 8192, 1.0f, { { "oscModel", 2.0f } },
+            2400, 2, true },
+        ChainCase {
+            "EarlySwitchIsHard", { { "lfoPitch", 0.5f } }, 60, 8192, 1.0f, { { "oscModel", 3.0f } }, 240, 2, true },
+        ChainCase { "SwitchToTheKeptPhases", {}, 60, 8192, 1.0f, { { "oscModel", 1.0f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// --- Scripts: fresh and stolen notes, the runaway guard ----------------------
+
+namespace
+{
+struct Action
+{
+    enum Kind
+    {
+        set,
+        on,
+        off,
+        render,
+        force
+    } kind;
+    const char* id = nullptr;
+    float value = 0.0f;
+    int n = 0;
+};
+
+Action set (const char* id, float value)
+{
+    return { Action::set, id, value, 0 };
+}
+Action on (int note, float velocity = 1.0f)
+{
+    return { Action::on, nullptr, velocity, note };
+}
+Action off (int note)
+{
+    return { Action::off, nullptr, 0.0f, note };
+}
+Action render (int n)
+{
+    return { Action::render, nullptr, 0.0f, n };
+}
+Action force (float filterState)
+{
+    return { Action::force, nullptr, filterState, 0 };
+}
+
+struct ScriptCase
+{
+    const char* name;
+    std::vector<Action> script;
+    int resets = 0;
+};
+
+std::ostream& operator<< (std::ostream& os, const ScriptCase& c)
+{
+    return os << c.name;
+}
+
+// Settings of a first note that differ from the second's in everything that a
+// fresh note sets at once and a stolen note glides to.
+std::vector<Action> withFirstSettings (std::vector<Action> rest)
+{
+    std::vector<Action> script { set ("subLevel", 0.5f), set ("noiseLevel", 0.0f), set ("drive", 0.1f),
+        set ("resonance", 0.1f), set ("cutoff", 300.0f), set ("lfoPitch", 0.0f), set ("lfoFilter", 0.0f),
+        set ("lfoAmp", 0.0f), set ("release", 0.0f), on (60, 0.3f), render (1001) };
+    script.insert (script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+std::vector<Action> secondSettings()
+{
+    return { set ("drive", 0.9f), set ("resonance", 0.9f), set ("cutoff", 3000.0f), set ("lfoPitch", 1.0f),
+        set ("lfoFilter", 0.5f), set ("lfoAmp", 0.5f) };
+}
+
+std::vector<Action> concat (std::initializer_list<std::vector<Action>> parts)
+{
+    std::vector<Action> all;
+    for (const auto& p : parts)
+        all.insert (all.end(), p.begin(), p.end());
+    return all;
+}
+} // namespace
+
+class VoiceScriptTest : public ::testing::TestWithParam<ScriptCase>
+{
+};
+
+TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
+{
+    const auto& c = GetParam();
+    const auto lfo = slowLfo (4800);
+    VoiceAndReference v;
+    v.rig.lfoView = { lfo.data(), 4800 };
+    int rendered = 0;
+    for (const auto& a : c.script)
+    {
+        switch (a.kind)
+        {
+            case Action::set:
+                v.set (a.id, a.value);
+                break;
+            case Action::on:
+                v.noteOn (a.n, a.value);
+                break;
+            case Action::off:
+                v.noteOff (a.n);
+                break;
+            case Action::force:
+                v.forceFilterState (a.value);
+                break;
+            case Action::render:
+                ASSERT_EQ (v.renderAndCompare (a.n), -1)
+                    << "sample " << rendered + v.partedAt.sample << " channel " << v.partedAt.channel << ": "
+                    << v.partedAt.voice << " instead of " << v.partedAt.expected;
+                rendered += a.n;
+                break;
+        }
+    }
+    EXPECT_EQ (v.reference.resets, c.resets) << "the script does not do what it is named after";
+    EXPECT_EQ (v.rig.counters.voiceResets.load(), c.resets);
+    EXPECT_EQ (v.rig.voice().getCrossfadeRemaining(), v.reference.crossfadeRemaining);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
+    ::testing::Values (
+        // the first note ends (release 0), so the second starts a fresh voice: sub phase, filter
+        // states and control counter start over; velocity, drive, resonance and LFO amounts snap
+        ScriptCase { "FreshNoteStartsOver",
+            withFirstSettings (concat ({ { off (60), render (5) }, secondSettings(), { on (64), render (4800) } })) },
+        ScriptCase {
+            "StolenNoteGlides", withFirstSettings (concat ({ secondSettings(), { on (64), render (4800) } })) },
+        ScriptCase {
+            "RetriggeredNoteGlides", withFirstSettings (concat ({ secondSettings(), { on (60), render (4800) } })) },
+        ScriptCase { "ReleasingVoiceRestartedGlides",
+            withFirstSettings (concat (
+                { { set ("release", 1.0f), off (60), render (100) }, secondSettings(), { on (67), render (4800) } })) },
+        // a stolen voice keeps counting from its fresh start: a switch 5 ms later cross-fades
+        ScriptCase { "StolenVoiceKeepsTheEarlyWindowClosed",
+            { on (60), render (2400), on (64), render (240), set ("oscModel", 2.0f), render (2400) } },
+        ScriptCase { "FreshVoiceOpensTheEarlyWindow",
+            { set ("release", 0.0f), on (60), render (2400), off (60), render (1), on (64), render (240),
+                set ("oscModel", 2.0f), render (2400) } },
+        // every model is reset by the guard: each one played afterwards starts from its reset
+        ScriptCase { "RunawayResetsAllFourModels",
+            { on (60), render (2400), force (1.0e5f), render (8), set ("oscModel", 2.0f), render (2400),
+                set ("oscModel", 1.0f), render (2400), set ("oscModel", 3.0f), render (2400) },
+            1 },
+        ScriptCase { "RunawayStopsTheCrossFade",
+            { on (60), render (2400), set ("oscModel", 3.0f), render (100), force (1.0e5f), render (4), render (2400) },
+            1 },
+        ScriptCase { "NotANumberRunawayDuringACrossFade",
+            { set ("lfoPitch", 1.0f), on (60), render (2400), set ("oscModel", 1.0f), render (3),
+                force (std::numeric_limits<float>::quiet_NaN()), render (2400) },
+            1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+struct FirstNoise
+{
+    float left, right;
+};
+
+// The first noise numbers of a voice built right after the shared generator got `seed`.
+FirstNoise firstNoiseOf (juce::int64 seed)
+{
+    juce::Random shared (seed);
+    juce::Random left (shared.nextInt64());
+    juce::Random right (shared.nextInt64());
+    return { left.nextFloat() * 2.0f - 1.0f, right.nextFloat() * 2.0f - 1.0f };
+}
+
+struct ChannelRunawayCase
+{
+    int loudChannel;
+    float level; // of the loud channel on the first sample, give or take the saws
+    bool trips;
+};
+} // namespace
+
+class ChannelRunawayTest : public ::testing::TestWithParam<ChannelRunawayCase>
+{
+};
+
+TEST_P (ChannelRunawayTest, EitherChannelAtAThousandTripsTheGuard)
+{
+    // Noise is the one source that differs between the channels. A seed whose
+    // first noise number is far larger on the loud channel puts that channel
+    // alone near the limit on the first sample, which the guard checks.
+    const auto c = GetParam();
+    juce::int64 seed = 1;
+    auto noise = firstNoiseOf (seed);
+    const auto loud = [&] { return std::abs (c.loudChannel == 0 ? noise.left : noise.right); };
+    const auto quiet = [&] { return std::abs (c.loudChannel == 0 ? noise.right : noise.left); };
+    while (!(loud() > 0.5f && quiet() < 0.8f * loud()) && seed < 1000)
+        noise = firstNoiseOf (++seed);
+    ASSERT_LT (seed, 1000);
+    SCOPED_TRACE (testing::Message() << "seed " << seed);
+
+    VoiceAndReference v (48000.0, seed);
+    v.set ("noiseLevel", c.level / (loud() * 0.35f));
+    v.noteOn (60);
+    EXPECT_EQ (v.renderAndCompare (1), -1) << v.partedAt.voice << " instead of " << v.partedAt.expected;
+    const float first[] = { v.lastRendered.getSample (0, 0), v.lastRendered.getSample (1, 0) };
+    v.set ("noiseLevel", 0.0f);
+    EXPECT_EQ (v.renderAndCompare (2400), -1) << "sample " << v.partedAt.sample;
+
+    EXPECT_EQ (v.reference.resets, c.trips ? 1 : 0) << "the case does not set up what it is named after";
+    EXPECT_EQ (v.rig.counters.voiceResets.load(), c.trips ? 1 : 0);
+    if (c.trips)
+    {
+        EXPECT_EQ (first[0], 0.0f);
+        EXPECT_EQ (first[1], 0.0f);
+    }
+    else
+    {
+        EXPECT_GT (std::abs (first[c.loudChannel]), 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Channels, ChannelRunawayTest,
+    ::testing::Values (ChannelRunawayCase { 0, 1005.0f, true }, ChannelRunawayCase { 1, 1005.0f, true },
+        ChannelRunawayCase { 0, 995.0f, false }, ChannelRunawayCase { 1, 995.0f, false }));
+
+TEST (SuperSawVoiceTest, FilterEnvelopeIsNotTheAmplitudeEnvelope)
+{
+    // amplitude held at 1 from the first sample; the filter envelope falls to
+    // 0.5 at once: a full amount then opens 250 Hz by two octaves, not four
+    auto rendered = [] (float cutoff, float envAmount, float fSustain)
+    {
+        VoiceRig rig;
+        rig.set ("keytrack", 0.0f);
+        rig.set ("resonance", 0.5f);
+        rig.set ("cutoff", cutoff);
+        rig.set ("envAmount", envAmount);
+        rig.set ("fAttack", 0.0f);
+        rig.set ("fDecay", 0.0f);
+        rig.set ("fSustain", fSustain);
+        rig.set ("fRelease", 0.0f);
+        rig.noteOn (48);
+        return rig.render (4800, 2, 4800);
+    };
+    const auto enveloped = rendered (250.0f, 1.0f, 0.5f);
+    const auto fixed = rendered (1000.0f, 0.0f, 1.0f);
+    // the first control step still sees the filter envelope's attack at 1; its trace is gone after 50 ms
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 2400; i < 4800; ++i)
+            worst = std::max (
+                worst, static_cast<double> (std::abs (enveloped.getSample (c, i) - fixed.getSample (c, i))));
+    EXPECT_LT (worst, 1.0e-6);
+    EXPECT_GT (measure::rms (enveloped.getReadPointer (0) + 2400, 2400), 0.05);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -298,3 +299,58 @@ TEST (VoiceEnvelopeTest, BadSampleRatesFallBackToOne)
             EXPECT_TRUE (std::isfinite (env.nextLevel()));
     }
 }
+
+struct Settings
+{
+    float attack, decay, sustain, release;
+    bool fastRelease;
+};
+
+struct OneChangeCase
+{
+    const char* changed;
+    Settings after;
+};
+
+class OneSettingChangeTest : public ::testing::TestWithParam<OneChangeCase>
+{
+};
+
+TEST_P (OneSettingChangeTest, EnvelopeThenRunsLikeOneSetUpWithTheNewSettings)
+{
+    // each setting alone must be seen as a change, and the curve that follows
+    // is the one of an envelope given the new settings from the start
+    const Settings before { 0.01f, 0.02f, 0.5f, 0.03f, false };
+    const auto& after = GetParam().after;
+
+    VoiceEnvelope changed;
+    changed.prepare (rate);
+    changed.setParameters (before.attack, before.decay, before.sustain, before.release, before.fastRelease);
+    changed.setParameters (after.attack, after.decay, after.sustain, after.release, after.fastRelease);
+
+    VoiceEnvelope fresh;
+    fresh.prepare (rate);
+    fresh.setParameters (after.attack, after.decay, after.sustain, after.release, after.fastRelease);
+
+    changed.noteOn();
+    fresh.noteOn();
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i == 3000)
+        {
+            changed.noteOff();
+            fresh.noteOff();
+        }
+        ASSERT_EQ (changed.nextLevel(), fresh.nextLevel()) << "sample " << i;
+        ASSERT_EQ (changed.getState(), fresh.getState()) << "sample " << i;
+    }
+    EXPECT_EQ (changed.getState(), VoiceEnvelope::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, OneSettingChangeTest,
+    ::testing::Values (OneChangeCase { "attack", { 0.005f, 0.02f, 0.5f, 0.03f, false } },
+        OneChangeCase { "decay", { 0.01f, 0.04f, 0.5f, 0.03f, false } },
+        OneChangeCase { "sustain", { 0.01f, 0.02f, 0.3f, 0.03f, false } },
+        OneChangeCase { "release", { 0.01f, 0.02f, 0.5f, 0.01f, false } },
+        OneChangeCase { "fastRelease", { 0.01f, 0.02f, 0.5f, 0.03f, true } }),
+    [] (const auto& info) { return std::string (info.param.changed); });

@@ -2,6 +2,7 @@
 
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
+#include "processor/SuperSawSynthesiser.h"
 #include "tests/support/LayoutProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,13 +10,16 @@
 #include <cmath>
 #include <vector>
 
-// A synthesiser with voices over the real parameter state. Two rigs built
-// with the same seed render identical audio: every random generator of the
-// voice and its models is seeded from the framework's shared generator,
-// which the rig sets first (by assignment, as setSeed refuses to reseed it).
-struct VoiceRig
+// A synthesiser with voices over the real parameter state; by default the
+// product's synthesiser, which steals without the heap. Two rigs built with
+// the same seed render identical audio: every random generator of the voice
+// and its models is seeded from the framework's shared generator, which the
+// rig sets first (by assignment, as setSeed refuses to reseed it): each
+// voice draws its left then its right noise seed, and preparing it draws one
+// seed for each model in choice order.
+template <class Synthesiser> struct BasicVoiceRig
 {
-    explicit VoiceRig (double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
+    explicit BasicVoiceRig (double rate = 48000.0, juce::int64 seed = 1234, int numVoices = 1, bool withCounters = true)
         : sampleRate (rate)
     {
         juce::Random::getSystemRandom() = juce::Random (seed);
@@ -70,9 +74,11 @@ struct VoiceRig
     LayoutProcessor host;
     LfoBufferView lfoView;
     DiagnosticCounters counters;
-    juce::Synthesiser synth;
+    Synthesiser synth;
     std::vector<SuperSawVoice*> voices;
 };
+
+using VoiceRig = BasicVoiceRig<SuperSawSynthesiser>;
 
 namespace measure
 {
