@@ -51,6 +51,9 @@ juce::String UserPresetFileFuzz::run (const uint8_t* data, size_t size)
     if (problem.isEmpty())
         problem = StateChecks::describeRoundTripProblem (processor, after);
 
+    if (problem.isEmpty())
+        problem = StateChecks::describePresetRoundTripProblem (processor, "Fuzz Preset Saved Again");
+
     file.deleteFile();
     return problem;
 }

@@ -1,6 +1,7 @@
 #include "presets/PresetFileReader.h"
 
 #include "presets/StateTreeReader.h"
+#include "presets/XmlCharacters.h"
 #include "presets/XmlMarkupScreen.h"
 
 juce::String PresetFileReader::decodeText (const juce::MemoryBlock& data)
@@ -50,5 +51,10 @@ std::unique_ptr<juce::XmlElement> PresetFileReader::parse (const juce::String& t
         return {};
 
     // Parsed from text, the document has no source from which to fetch external entities.
-    return juce::XmlDocument (text).getDocumentElement();
+    auto xml = juce::XmlDocument (text).getDocumentElement();
+
+    if (xml != nullptr)
+        XmlCharacters::replaceIllegal (*xml);
+
+    return xml;
 }

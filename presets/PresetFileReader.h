@@ -21,7 +21,8 @@ public:
     // else as UTF-8 behind an optional byte order mark, repaired where it is broken.
     static juce::String decodeText (const juce::MemoryBlock& data);
 
-    // The document element of a text that passes the screen, or nullptr.
+    // The document element of a text that passes the screen, or nullptr. Characters that XML
+    // does not allow, raw or as references, read as U+FFFD.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // True when the text is safe to hand to juce::XmlDocument.

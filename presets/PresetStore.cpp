@@ -4,6 +4,7 @@
 #include "presets/FactoryPreset.h"
 #include "presets/PresetFileReader.h"
 #include "presets/StateTreeReader.h"
+#include "presets/XmlCharacters.h"
 
 #include <algorithm>
 
@@ -105,6 +106,7 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
     if (xml == nullptr)
         return false;
 
+    XmlCharacters::replaceIllegal (*xml);
     setCurrentPresetName (name);
     return file != juce::File() && xml->writeTo (file);
 }

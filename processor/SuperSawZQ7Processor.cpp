@@ -4,6 +4,7 @@
 #include "engine/SuperSawVoice.h"
 #include "presets/PresetFileReader.h"
 #include "presets/StateTreeReader.h"
+#include "presets/XmlCharacters.h"
 #include "processor/LfoSettings.h"
 
 #include <cmath>
@@ -326,7 +327,11 @@ void SuperSawZQ7Processor::getStateInformation (juce::MemoryBlock& destData)
     copy.setProperty ("midiLearnMap", midiLearnManager.getMappingsAsText(), nullptr);
 
     if (const auto xml = copy.createXml())
+    {
+        // so that what we write reads back, here and in any strict reader
+        XmlCharacters::replaceIllegal (*xml);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace

@@ -40,6 +40,7 @@ const ScreenCase screenCases[] = {
     { "DocumentTypeDeclaration", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false },
     { "UnknownEntity", "<r>&e;</r>", false },
     { "EntityNameHidingMarkup", "<r>&<a><a>;</r>", false },
+    { "ReferencesToCharactersXmlForbids", "<r a=\"&#1;&#31;&#xFFFE;&#65535;&#55296;&#xDFFF;\">&#8;</r>", true },
     { "ReferenceToCodePointZero", "<r a=\"&#0;\"/>", false },
     { "ReferenceBeyondUnicode", "<r a=\"&#x110000;\"/>", false },
     { "ReferenceWithoutDigits", "<r a=\"&#;\"/>", false },
@@ -63,6 +64,21 @@ TEST_P (PresetFileScreen, JudgesTheMarkup)
 
 INSTANTIATE_TEST_SUITE_P (PresetFileReader, PresetFileScreen, ::testing::ValuesIn (screenCases),
     [] (const auto& info) { return std::string (info.param.label); });
+
+// What the framework's writer made of such characters, and raw ones, read as U+FFFD.
+TEST (PresetFileReader, CharactersXmlForbidsReadAsReplacementCharacters)
+{
+    const auto xml = PresetFileReader::parse (juce::String::fromUTF8 (
+        "<r a=\"A&#1;&#xFFFE;&#55296;\xc3\xa9&#233;\" b=\"x\x02\tz\"><c d=\"&#65535;&#x1F3B9;\"/>&#8;!</r>"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"),
+        juce::String::fromUTF8 ("A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\xc3\xa9"));
+    EXPECT_EQ (xml->getStringAttribute ("b"), juce::String::fromUTF8 ("x\xef\xbf\xbd\tz"));
+    ASSERT_NE (xml->getChildByName ("c"), nullptr);
+    EXPECT_EQ (
+        xml->getChildByName ("c")->getStringAttribute ("d"), juce::String::fromUTF8 ("\xef\xbf\xbd\xf0\x9f\x8e\xb9"));
+    EXPECT_EQ (xml->getAllSubText(), juce::String::fromUTF8 ("\xef\xbf\xbd!"));
+}
 
 TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
 {
