@@ -2,7 +2,13 @@
 
 #include "presets/StateTreeReader.h"
 #include "presets/XmlCharacters.h"
+
+#include <cerrno>
+
 #include "presets/XmlMarkupScreen.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 juce::String PresetFileReader::decodeText (const juce::MemoryBlock& data)
 {
@@ -28,18 +34,54 @@ bool PresetFileReader::isSafeToParse (const juce::String& text)
     return XmlMarkupScreen (text, maxNestingDepth).accepts();
 }
 
+namespace
+{
+// Reads at most maxBytes + 1 bytes of an open regular file, so that an oversized one shows.
+bool readRegularFile (int fd, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+        return false;
+
+    juce::MemoryOutputStream out (data, false);
+    char buffer[65536];
+
+    while ((juce::int64)out.getDataSize() <= maxBytes)
+    {
+        const auto count = ::read (fd, buffer, sizeof (buffer));
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count < 0)
+            return false;
+
+        if (count == 0)
+            break;
+
+        out.write (buffer, (size_t)count);
+    }
+
+    out.flush();
+    return true;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file)
 {
-    juce::FileInputStream stream (file);
+    // Opened without waiting, so that a FIFO or a device in place of a file cannot hold the
+    // message thread; only a regular file (or a link to one) is read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
-    if (!stream.openedOk())
+    if (fd < 0)
         return {};
 
-    // Read one byte past the limit, so that a device or an endless file cannot keep us here.
     juce::MemoryBlock data;
-    stream.readIntoMemoryBlock (data, (ssize_t)maxFileBytes + 1);
+    const bool complete = readRegularFile (fd, maxFileBytes, data);
+    ::close (fd);
 
-    if ((juce::int64)data.getSize() > maxFileBytes)
+    if (!complete || (juce::int64)data.getSize() > maxFileBytes)
         return {};
 
     return parse (decodeText (data));

@@ -14,7 +14,8 @@ public:
     static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
     static constexpr int maxNestingDepth = 64;
 
-    // The document element, or nullptr when the file is unreadable, refused or not XML.
+    // The document element, or nullptr when the file is unreadable, no regular file, refused or
+    // not XML.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
     // A file's bytes as text: UTF-16 behind a byte order mark as the framework reads it, anything

@@ -8,10 +8,20 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace
 {
 const juce::Identifier presetNameId ("presetName");
 const char* const customPresetName = "Custom";
+
+// A preset is a regular file or a link to one. A FIFO would block whoever opens it, and a folder
+// or a dangling link holds nothing to load.
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
 } // namespace
 
 PresetStore::PresetStore (
@@ -89,7 +99,7 @@ juce::File PresetStore::existingPresetFile (const juce::String& name) const
     {
         const auto exact = fileInFolder (name + fileExtension);
 
-        if (exact.existsAsFile())
+        if (isRegularFile (exact))
             return exact;
     }
 
@@ -116,7 +126,8 @@ juce::StringArray PresetStore::listUserPresetNames() const
     juce::StringArray names;
 
     for (const auto& file : userPresetFolder.findChildFiles (juce::File::findFiles, false, "*" + fileExtension))
-        names.add (file.getFileNameWithoutExtension());
+        if (isRegularFile (file))
+            names.add (file.getFileNameWithoutExtension());
 
     names.sortNatural();
     return names;
@@ -131,7 +142,7 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
 {
     const auto file = existingPresetFile (name);
 
-    if (!file.existsAsFile())
+    if (!isRegularFile (file))
         return;
 
     const auto xml = PresetFileReader::read (file);

@@ -35,11 +35,13 @@ public:
     // Writes the current state under name and makes name current; false when nothing was written.
     bool saveUserPresetFile (const juce::String& name);
 
-    // Names of the preset files in the folder, in natural order.
+    // Names of the preset files in the folder, in natural order: regular files and links to
+    // them, never FIFOs, devices, folders or dangling links.
     juce::StringArray listUserPresetNames() const;
     bool isUserPreset (const juce::String& name) const;
 
-    // Replaces the state with the file's; a missing, unreadable or foreign file changes nothing.
+    // Replaces the state with the file's; a missing, unreadable or foreign file, or one that is no
+    // regular file, changes nothing.
     void loadUserPresetFile (const juce::String& name);
 
     // Deletes the preset's file and sets the current name to "Custom".

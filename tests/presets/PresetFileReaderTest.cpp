@@ -1,6 +1,8 @@
 #include "presets/PresetFileReader.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 struct ScreenCase
@@ -85,6 +87,16 @@ TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
     PresetTesting::TemporaryHome home;
     EXPECT_EQ (PresetFileReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
     EXPECT_EQ (PresetFileReader::read (home.home), nullptr);
+}
+
+TEST (PresetFileReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
+{
+    PresetTesting::TemporaryHome home;
+    const auto fifo = home.home.getChildFile ("Pipe.q7ss");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    PresetTesting::FifoFeeder feeder (fifo);
+    EXPECT_EQ (PresetFileReader::read (fifo), nullptr);
 }
 
 TEST (PresetFileReader, ReadsAFileAtTheSizeLimit)

@@ -1,6 +1,8 @@
 #include "presets/FactoryPreset.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <sys/stat.h>
+
 using PresetTesting::PresetStoreFixture;
 
 namespace
@@ -405,3 +407,78 @@ TEST_P (HostilePresetName, NeverAddressesAFileOutsideTheFolder)
 INSTANTIATE_TEST_SUITE_P (PresetStore, HostilePresetName,
     ::testing::Values ("../evil", "../../evil", "..", ".", "a/../../evil", "..\\evil", "/tmp/evil", "~", "~evil",
         "~/evil", "~root", "../Dunovek", "sub/../../evil", ""));
+
+namespace
+{
+struct NotAPresetCase
+{
+    const char* label;
+    const char* name; // the folder holds name + ".q7ss" as this kind of entry
+    bool (*make) (const juce::File& entry, const juce::File& folder);
+};
+
+void PrintTo (const NotAPresetCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const NotAPresetCase notAPresetCases[] = {
+    { "Fifo", "Pipe",
+        [] (const juce::File& entry, const juce::File&)
+        { return ::mkfifo (entry.getFullPathName().toRawUTF8(), 0600) == 0; } },
+    { "DanglingLink", "Gone",
+        [] (const juce::File& entry, const juce::File& folder)
+        { return folder.getChildFile ("missing.q7ss").createSymbolicLink (entry, false); } },
+    { "Folder", "X", [] (const juce::File& entry, const juce::File&) { return entry.createDirectory().wasOk(); } },
+    { "LinkToAFolder", "Elsewhere",
+        [] (const juce::File& entry, const juce::File& folder)
+        {
+            const auto target = folder.getChildFile ("target folder");
+            return target.createDirectory().wasOk() && target.createSymbolicLink (entry, false);
+        } },
+};
+
+class NotAPreset : public PresetStoreTest, public ::testing::WithParamInterface<NotAPresetCase>
+{
+};
+} // namespace
+
+TEST_P (NotAPreset, IsNeitherListedNorLoaded)
+{
+    const juce::String name (GetParam().name);
+    const auto entry = presetFile (name + ".q7ss");
+    ASSERT_TRUE (GetParam().make (entry, presetFolder())) << GetParam().label;
+    writeFile ("Real.q7ss", "<PARAMS><PARAM id=\"mix\" value=\"0.875\"/></PARAMS>");
+
+    EXPECT_EQ (store.listUserPresetNames(), juce::StringArray ("Real"));
+    EXPECT_FALSE (store.isUserPreset (name));
+
+    store.loadFactoryPreset (5);
+    const auto before = host.allPlainValues();
+    {
+        PresetTesting::FifoFeeder feeder (entry);
+        store.loadUserPresetFile (name);
+        EXPECT_FALSE (feeder.wasOpenedByAReader());
+    }
+
+    EXPECT_EQ (host.allPlainValues(), before);
+    EXPECT_EQ (store.getCurrentPresetName(), "Q7 Analog Lead");
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetStore, NotAPreset, ::testing::ValuesIn (notAPresetCases),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (PresetStoreTest, LinkToAPresetFileIsListedAndLoads)
+{
+    const auto target = temporaryHome.home.getChildFile ("shared presets/Pluck.q7ss");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText ("<PARAMS presetName=\"Shared\"><PARAM id=\"mix\" value=\"0.125\"/></PARAMS>"));
+    ASSERT_TRUE (target.createSymbolicLink (presetFile ("Linked.q7ss"), false));
+
+    EXPECT_EQ (store.listUserPresetNames(), juce::StringArray ("Linked"));
+    EXPECT_TRUE (store.isUserPreset ("Linked"));
+
+    store.loadUserPresetFile ("Linked");
+    EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.125f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Shared");
+}
