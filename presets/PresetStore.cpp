@@ -22,6 +22,42 @@ bool isRegularFile (const juce::File& file)
     struct stat info;
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
+
+// The temporary beside the target is hidden and does not end in the preset extension, so that
+// neither a listing during the save nor one after a crash mid-save takes it for a preset.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    for (;;)
+    {
+        const auto temporary = target.getSiblingFile (
+            "." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 8) + ".saving");
+
+        if (!temporary.exists())
+            return temporary;
+    }
+}
+
+// Writes the whole document beside the target and then moves it into place, so that the target
+// is either the old file or the new one, never a part.
+bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target, temporaryFileFor (target));
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        xml.writeTo (out, {});
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
 } // namespace
 
 PresetStore::PresetStore (
@@ -118,7 +154,7 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 
     XmlCharacters::replaceIllegal (*xml);
     setCurrentPresetName (name);
-    return file != juce::File() && xml->writeTo (file);
+    return file != juce::File() && writeReplacing (*xml, file);
 }
 
 juce::StringArray PresetStore::listUserPresetNames() const

@@ -1,7 +1,9 @@
 #include "presets/FactoryPreset.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using PresetTesting::PresetStoreFixture;
 
@@ -481,4 +483,76 @@ TEST_F (PresetStoreTest, LinkToAPresetFileIsListedAndLoads)
     store.loadUserPresetFile ("Linked");
     EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.125f);
     EXPECT_EQ (store.getCurrentPresetName(), "Shared");
+}
+
+namespace
+{
+// The names of the entries created in a folder while it is watched.
+class CreatedEntries
+{
+public:
+    explicit CreatedEntries (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE (fd, 0);
+        EXPECT_GE (::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+
+    ~CreatedEntries() { ::close (fd); }
+
+    juce::StringArray names() const
+    {
+        juce::StringArray found;
+        alignas (inotify_event) char buffer[65536];
+
+        for (ssize_t count; (count = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        {
+            for (ssize_t at = 0; at < count;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+
+                if (event->len > 0)
+                    found.addIfNotAlreadyThere (juce::String::fromUTF8 (event->name));
+
+                at += (ssize_t)sizeof (inotify_event) + event->len;
+            }
+        }
+
+        return found;
+    }
+
+private:
+    int fd;
+};
+} // namespace
+
+// Whatever a save writes beside the preset, left behind by a crash, is not a preset.
+TEST_F (PresetStoreTest, LeftoverTemporaryOfASaveIsNotListed)
+{
+    store.loadFactoryPreset (0);
+    ASSERT_TRUE (store.saveUserPresetFile ("Keep"));
+
+    juce::StringArray written;
+    {
+        CreatedEntries created (presetFolder());
+        ASSERT_TRUE (store.saveUserPresetFile ("Lead"));
+        written = created.names();
+    }
+
+    written.removeString ("Lead.q7ss");
+    ASSERT_FALSE (written.isEmpty()) << "the save wrote no temporary beside the preset";
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (presetFile ("Lead.q7ss").loadFileAsData (saved));
+
+    for (const auto& name : written)
+    {
+        writeBytes (name, saved.getData(), saved.getSize());
+        EXPECT_FALSE (
+            store.isUserPreset (juce::File::createFileWithoutCheckingPath (name).getFileNameWithoutExtension()))
+            << name;
+    }
+
+    const juce::StringArray expected { "Keep", "Lead" };
+    EXPECT_EQ (store.listUserPresetNames(), expected) << written.joinIntoString (", ");
 }
