@@ -1,6 +1,6 @@
 #include "fuzz/StateChecks.h"
 
-#include "presets/PresetFileReader.h"
+#include "state/SavedXmlReader.h"
 
 #include <cmath>
 #include <memory>
@@ -265,7 +265,7 @@ juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const ju
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int)blob.getSize() - 9);
 
-    if (PresetFileReader::parse (text) == nullptr)
+    if (SavedXmlReader::parse (text) == nullptr)
         return "the plug-in refuses a state it wrote itself";
 
     const auto fresh = freshInstance (expected.presetName);
@@ -288,7 +288,7 @@ juce::String describePresetRoundTripProblem (SuperSawZQ7Processor& processor, co
 
     if (problem.isNotEmpty())
         problem = "a saved preset file holds " + problem;
-    else if (PresetFileReader::read (file) == nullptr)
+    else if (SavedXmlReader::read (file) == nullptr)
         problem = "the plug-in refuses a preset file it wrote itself";
 
     if (problem.isEmpty())

@@ -2,9 +2,9 @@
 
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
-#include "presets/PresetFileReader.h"
-#include "presets/StateTreeReader.h"
-#include "presets/XmlCharacters.h"
+#include "state/SavedTreeReader.h"
+#include "state/SavedXmlReader.h"
+#include "state/XmlCharacters.h"
 
 #include <algorithm>
 
@@ -181,12 +181,12 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
     if (!isRegularFile (file))
         return;
 
-    const auto xml = PresetFileReader::read (file);
+    const auto xml = SavedXmlReader::read (file);
 
     if (xml == nullptr)
         return;
 
-    const auto tree = StateTreeReader::treeFromXml (*xml);
+    const auto tree = SavedTreeReader::treeFromXml (*xml);
 
     if (!tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return;

@@ -1,5 +1,6 @@
 #include "presets/FactoryPreset.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/FifoFeeder.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -458,7 +459,7 @@ TEST_P (NotAPreset, IsNeitherListedNorLoaded)
     store.loadFactoryPreset (5);
     const auto before = host.allPlainValues();
     {
-        PresetTesting::FifoFeeder feeder (entry);
+        FifoFeeder feeder (entry);
         store.loadUserPresetFile (name);
         EXPECT_FALSE (feeder.wasOpenedByAReader());
     }

@@ -1,5 +1,7 @@
-#include "presets/PresetFileReader.h"
-#include "tests/presets/PresetTestSupport.h"
+#include "state/SavedXmlReader.h"
+#include "tests/support/FifoFeeder.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -22,7 +24,7 @@ juce::String nestedElements (int depth)
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
-const auto limit = PresetFileReader::maxNestingDepth;
+const auto limit = SavedXmlReader::maxNestingDepth;
 
 const ScreenCase screenCases[] = {
     { "PresetShape",
@@ -54,23 +56,33 @@ const ScreenCase screenCases[] = {
     { "UnterminatedAttribute", "<r a=\"open", false },
 };
 
-class PresetFileScreen : public ::testing::TestWithParam<ScreenCase>
+// A fresh folder of its own under the temporary folder, removed afterwards.
+struct ScratchFolder
+{
+    ScratchFolder() { home.createDirectory(); }
+    ~ScratchFolder() { home.deleteRecursively(); }
+
+    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("kelvo-state-" + juce::Uuid().toString());
+};
+
+class SavedXmlScreen : public ::testing::TestWithParam<ScreenCase>
 {
 };
 } // namespace
 
-TEST_P (PresetFileScreen, JudgesTheMarkup)
+TEST_P (SavedXmlScreen, JudgesTheMarkup)
 {
-    EXPECT_EQ (PresetFileReader::isSafeToParse (GetParam().text), GetParam().safe);
+    EXPECT_EQ (SavedXmlReader::isSafeToParse (GetParam().text), GetParam().safe);
 }
 
-INSTANTIATE_TEST_SUITE_P (PresetFileReader, PresetFileScreen, ::testing::ValuesIn (screenCases),
+INSTANTIATE_TEST_SUITE_P (SavedXmlReader, SavedXmlScreen, ::testing::ValuesIn (screenCases),
     [] (const auto& info) { return std::string (info.param.label); });
 
 // What the framework's writer made of such characters, and raw ones, read as U+FFFD.
-TEST (PresetFileReader, CharactersXmlForbidsReadAsReplacementCharacters)
+TEST (SavedXmlReader, CharactersXmlForbidsReadAsReplacementCharacters)
 {
-    const auto xml = PresetFileReader::parse (juce::String::fromUTF8 (
+    const auto xml = SavedXmlReader::parse (juce::String::fromUTF8 (
         "<r a=\"A&#1;&#xFFFE;&#55296;\xc3\xa9&#233;\" b=\"x\x02\tz\"><c d=\"&#65535;&#x1F3B9;\"/>&#8;!</r>"));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("a"),
@@ -82,37 +94,37 @@ TEST (PresetFileReader, CharactersXmlForbidsReadAsReplacementCharacters)
     EXPECT_EQ (xml->getAllSubText(), juce::String::fromUTF8 ("\xef\xbf\xbd!"));
 }
 
-TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
+TEST (SavedXmlReader, ReadsNothingFromAMissingFileOrAFolder)
 {
-    PresetTesting::TemporaryHome home;
-    EXPECT_EQ (PresetFileReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
-    EXPECT_EQ (PresetFileReader::read (home.home), nullptr);
+    ScratchFolder home;
+    EXPECT_EQ (SavedXmlReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
+    EXPECT_EQ (SavedXmlReader::read (home.home), nullptr);
 }
 
-TEST (PresetFileReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
+TEST (SavedXmlReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
 {
-    PresetTesting::TemporaryHome home;
+    ScratchFolder home;
     const auto fifo = home.home.getChildFile ("Pipe.q7ss");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    PresetTesting::FifoFeeder feeder (fifo);
-    EXPECT_EQ (PresetFileReader::read (fifo), nullptr);
+    FifoFeeder feeder (fifo);
+    EXPECT_EQ (SavedXmlReader::read (fifo), nullptr);
 }
 
-TEST (PresetFileReader, ReadsAFileAtTheSizeLimit)
+TEST (SavedXmlReader, ReadsAFileAtTheSizeLimit)
 {
-    PresetTesting::TemporaryHome home;
+    ScratchFolder home;
     const juce::String head ("<PARAMS presetName=\"");
     const juce::String tail ("\"/>");
-    const auto fill = (int)PresetFileReader::maxFileBytes - head.length() - tail.length();
+    const auto fill = (int)SavedXmlReader::maxFileBytes - head.length() - tail.length();
     const auto file = home.home.getChildFile ("limit.q7ss");
 
     ASSERT_TRUE (file.replaceWithText (head + juce::String::repeatedString ("A", fill) + tail));
-    ASSERT_EQ (file.getSize(), PresetFileReader::maxFileBytes);
-    const auto xml = PresetFileReader::read (file);
+    ASSERT_EQ (file.getSize(), SavedXmlReader::maxFileBytes);
+    const auto xml = SavedXmlReader::read (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName").length(), fill);
 
     ASSERT_TRUE (file.appendText ("\n"));
-    EXPECT_EQ (PresetFileReader::read (file), nullptr);
+    EXPECT_EQ (SavedXmlReader::read (file), nullptr);
 }

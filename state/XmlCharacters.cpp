@@ -1,4 +1,4 @@
-#include "presets/XmlCharacters.h"
+#include "state/XmlCharacters.h"
 
 bool XmlCharacters::isLegal (juce::uint32 c)
 {

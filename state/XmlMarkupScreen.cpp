@@ -1,4 +1,4 @@
-#include "presets/XmlMarkupScreen.h"
+#include "state/XmlMarkupScreen.h"
 
 #include <cstring>
 

@@ -4,11 +4,12 @@
 
 #include <memory>
 
-// Reads a user preset file into an XML element. Preset files come from outside, so the text is
-// screened before the framework's recursive parser sees it: oversized files, document type
-// declarations (which could make the parser open other files), entity references other than the
-// predefined and numeric ones, and nesting deeper than any preset needs are all refused.
-class PresetFileReader
+// Reads saved XML (a user preset file, or the text of a project's state) into an XML element.
+// Both come from outside, so the text is screened before the framework's recursive parser sees
+// it: oversized files, document type declarations (which could make the parser open other files),
+// entity references other than the predefined and numeric ones, and nesting deeper than any saved
+// state needs are all refused.
+class SavedXmlReader
 {
 public:
     static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;

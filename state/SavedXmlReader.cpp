@@ -1,16 +1,16 @@
-#include "presets/PresetFileReader.h"
+#include "state/SavedXmlReader.h"
 
-#include "presets/StateTreeReader.h"
-#include "presets/XmlCharacters.h"
+#include "state/Utf8Repair.h"
+#include "state/XmlCharacters.h"
+#include "state/XmlMarkupScreen.h"
 
 #include <cerrno>
 
-#include "presets/XmlMarkupScreen.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-juce::String PresetFileReader::decodeText (const juce::MemoryBlock& data)
+juce::String SavedXmlReader::decodeText (const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const char*> (data.getData());
     auto size = (int)data.getSize();
@@ -26,10 +26,10 @@ juce::String PresetFileReader::decodeText (const juce::MemoryBlock& data)
         size -= 3;
     }
 
-    return StateTreeReader::textFromUtf8 (bytes, size);
+    return Utf8Repair::textFromUtf8 (bytes, size);
 }
 
-bool PresetFileReader::isSafeToParse (const juce::String& text)
+bool SavedXmlReader::isSafeToParse (const juce::String& text)
 {
     return XmlMarkupScreen (text, maxNestingDepth).accepts();
 }
@@ -68,7 +68,7 @@ bool readRegularFile (int fd, juce::int64 maxBytes, juce::MemoryBlock& data)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file)
+std::unique_ptr<juce::XmlElement> SavedXmlReader::read (const juce::File& file)
 {
     // Opened without waiting, so that a FIFO or a device in place of a file cannot hold the
     // message thread; only a regular file (or a link to one) is read.
@@ -87,7 +87,7 @@ std::unique_ptr<juce::XmlElement> PresetFileReader::read (const juce::File& file
     return parse (decodeText (data));
 }
 
-std::unique_ptr<juce::XmlElement> PresetFileReader::parse (const juce::String& text)
+std::unique_ptr<juce::XmlElement> SavedXmlReader::parse (const juce::String& text)
 {
     if (!isSafeToParse (text))
         return {};
