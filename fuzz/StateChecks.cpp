@@ -260,6 +260,9 @@ std::unique_ptr<SuperSawZQ7Processor> freshInstance (const juce::String& expecte
 
 juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob)
 {
+    if (blob.getSize() < 9)
+        return "saved state: only " + juce::String ((int)blob.getSize()) + " bytes";
+
     auto expected = Snapshot (processor);
     expected.presetName = asWritten (expected.presetName);
 
