@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/StateChecks.h"
-#include "presets/StateTreeReader.h"
+#include "state/Utf8Repair.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool mustBeRejected (const uint8_t* data, size_t size)
 
     const int available = (int)juce::jmin (size - 8, (size_t)std::numeric_limits<int>::max());
     const auto xml = juce::parseXML (
-        StateTreeReader::textFromUtf8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int)length)));
+        Utf8Repair::textFromUtf8 (reinterpret_cast<const char*> (data) + 8, juce::jmin (available, (int)length)));
 
     return xml == nullptr || !juce::ValueTree::fromXml (*xml).hasType ("PARAMS");
 }

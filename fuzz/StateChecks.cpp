@@ -1,6 +1,11 @@
 #include "fuzz/StateChecks.h"
 
+#include "state/SavedXmlReader.h"
+
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace StateChecks
 {
@@ -32,6 +37,57 @@ juce::ValueTree findParamChild (const juce::ValueTree& root, const juce::String&
             found = child;
 
     return found;
+}
+
+// XML 1.0's characters; the framework's parser takes others too, a strict reader does not.
+bool isXmlCharacter (juce::uint32 c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+        || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+// The text as the plug-in must write it: every character XML cannot carry as U+FFFD.
+juce::String asWritten (const juce::String& text)
+{
+    juce::String out;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        out += isXmlCharacter ((juce::uint32)c) ? c : (juce::juce_wchar)0xfffd;
+    }
+
+    return out;
+}
+
+// The first character, raw or as a numeric reference, that XML does not allow.
+juce::String describeIllegalCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = (juce::uint32)p.getAndAdvance();
+
+        if (c == '&' && *p == '#')
+        {
+            ++p;
+            const bool hex = *p == 'x';
+            p += hex ? 1 : 0;
+            juce::uint64 code = 0;
+
+            for (; juce::CharacterFunctions::getHexDigitValue (*p) >= 0; ++p)
+                code = juce::jmin ((juce::uint64)0xffffffff,
+                    code * (hex ? 16u : 10u) + (juce::uint64)juce::CharacterFunctions::getHexDigitValue (*p));
+
+            if (!isXmlCharacter ((juce::uint32)code))
+                return "a reference to U+" + juce::String::toHexString ((juce::int64)code);
+        }
+        else if (!isXmlCharacter (c))
+        {
+            return "the character U+" + juce::String::toHexString ((juce::int64)c);
+        }
+    }
+
+    return {};
 }
 } // namespace
 
@@ -90,6 +146,9 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
     if (text.containsAnyOf ("\r\n"))
         return "saved state: the XML text has a line break";
 
+    if (const auto illegal = describeIllegalCharacter (text); illegal.isNotEmpty())
+        return "saved state: the XML text holds " + illegal;
+
     auto xml = juce::parseXML (text);
 
     if (xml == nullptr)
@@ -101,7 +160,7 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
     if (!xml->hasAttribute ("presetName"))
         return "saved state: no presetName";
 
-    if (xml->getStringAttribute ("presetName") != processor.presetStore.getCurrentPresetName())
+    if (xml->getStringAttribute ("presetName") != asWritten (processor.presetStore.getCurrentPresetName()))
         return "saved state: presetName differs from the current preset name";
 
     if (!xml->hasAttribute ("midiLearnMap"))
@@ -152,32 +211,104 @@ juce::String describeSavedStateProblem (SuperSawZQ7Processor& processor, const j
 namespace
 {
 // What a restore gives the user: every parameter's value, the preset name and the mappings.
-juce::String snapshot (SuperSawZQ7Processor& processor)
+struct Snapshot
 {
-    juce::String out;
-    for (auto* p : processor.getParameters())
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
-            out << parameter->paramID << "=" << juce::String (parameter->getValue(), 9) << " ";
-    return out + "| " + processor.presetStore.getCurrentPresetName() + " | "
-        + processor.midiLearnManager.getMappingsAsText();
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+    juce::String presetName, mappings;
+
+    explicit Snapshot (SuperSawZQ7Processor& processor)
+        : presetName (processor.presetStore.getCurrentPresetName())
+        , mappings (processor.midiLearnManager.getMappingsAsText())
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
+                values.emplace_back (
+                    parameter, processor.valueTreeState.getRawParameterValue (parameter->paramID)->load());
+    }
+
+    // A value may move in its last digits as it is read again (normalised and back), no further.
+    juce::String describeDifference (const Snapshot& restored, bool withMappings) const
+    {
+        if (restored.presetName != presetName)
+            return "preset name \"" + restored.presetName + "\" instead of \"" + presetName + "\"";
+
+        if (withMappings && restored.mappings != mappings)
+            return "mappings \"" + restored.mappings + "\" instead of \"" + mappings + "\"";
+
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto& [parameter, value] = values[i];
+            const auto& range = parameter->getNormalisableRange();
+
+            if (std::abs (restored.values[i].second - value) > 1.0e-6f * (range.end - range.start))
+                return parameter->paramID + " = " + juce::String (restored.values[i].second) + " instead of "
+                    + juce::String (value);
+        }
+
+        return {};
+    }
+};
+
+// A new instance whose name no successful restore leaves, so that a refused restore shows.
+std::unique_ptr<SuperSawZQ7Processor> freshInstance (const juce::String& expectedName)
+{
+    auto fresh = std::make_unique<SuperSawZQ7Processor>();
+    fresh->presetStore.setCurrentPresetName (expectedName + " (not restored)");
+    return fresh;
 }
 } // namespace
 
 juce::String describeRoundTripProblem (SuperSawZQ7Processor& processor, const juce::MemoryBlock& blob)
 {
-    // Compared as restored values: the framework may rewrite a value's last digits on the next
-    // save (it writes a parameter back only once it moves), which changes no parameter.
-    processor.setStateInformation (blob.getData(), (int)blob.getSize());
-    const auto first = snapshot (processor);
-    const auto again = save (processor);
-    processor.setStateInformation (again.getData(), (int)again.getSize());
-    const auto second = snapshot (processor);
+    if (blob.getSize() < 9)
+        return "saved state: only " + juce::String ((int)blob.getSize()) + " bytes";
 
-    if (first != second)
-        return "a saved state does not restore to itself: " + describeDifference (blob, again) + "\n  " + first + "\n  "
-            + second;
+    auto expected = Snapshot (processor);
+    expected.presetName = asWritten (expected.presetName);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int)blob.getSize() - 9);
+
+    if (SavedXmlReader::parse (text) == nullptr)
+        return "the plug-in refuses a state it wrote itself";
+
+    const auto fresh = freshInstance (expected.presetName);
+    fresh->setStateInformation (blob.getData(), (int)blob.getSize());
+    const auto problem = expected.describeDifference (Snapshot (*fresh), true);
+
+    if (problem.isNotEmpty())
+        return "a saved state restores differently into a fresh instance: " + problem;
 
     return {};
+}
+
+juce::String describePresetRoundTripProblem (SuperSawZQ7Processor& processor, const juce::String& name)
+{
+    if (!processor.presetStore.saveUserPresetFile (name))
+        return "cannot save the preset \"" + name + "\"";
+
+    const auto file = processor.presetStore.getUserPresetFile (name);
+    auto problem = describeIllegalCharacter (file.loadFileAsString());
+
+    if (problem.isNotEmpty())
+        problem = "a saved preset file holds " + problem;
+    else if (SavedXmlReader::read (file) == nullptr)
+        problem = "the plug-in refuses a preset file it wrote itself";
+
+    if (problem.isEmpty())
+    {
+        // a preset file carries no mappings
+        auto expected = Snapshot (processor);
+        expected.presetName = asWritten (name);
+        const auto fresh = freshInstance (expected.presetName);
+        fresh->presetStore.loadUserPresetFile (name);
+        problem = expected.describeDifference (Snapshot (*fresh), false);
+
+        if (problem.isNotEmpty())
+            problem = "a saved preset file loads differently into a fresh instance: " + problem;
+    }
+
+    file.deleteFile();
+    return problem;
 }
 
 juce::String describeDifference (const juce::MemoryBlock& before, const juce::MemoryBlock& after)

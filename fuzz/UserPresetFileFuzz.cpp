@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/StateChecks.h"
-#include "presets/PresetFileReader.h"
+#include "state/SavedXmlReader.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ bool mustBeRefused (const juce::File& file)
     // from the text alone, so that the check itself resolves nothing beside the file
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    const auto xml = juce::parseXML (PresetFileReader::decodeText (data));
+    const auto xml = juce::parseXML (SavedXmlReader::decodeText (data));
     return xml == nullptr || !xml->hasTagName ("PARAMS");
 }
 } // namespace
@@ -50,6 +50,9 @@ juce::String UserPresetFileFuzz::run (const uint8_t* data, size_t size)
 
     if (problem.isEmpty())
         problem = StateChecks::describeRoundTripProblem (processor, after);
+
+    if (problem.isEmpty())
+        problem = StateChecks::describePresetRoundTripProblem (processor, "Fuzz Preset Saved Again");
 
     file.deleteFile();
     return problem;

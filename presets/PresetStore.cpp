@@ -2,15 +2,62 @@
 
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
-#include "presets/PresetFileReader.h"
-#include "presets/StateTreeReader.h"
+#include "state/SavedTreeReader.h"
+#include "state/SavedXmlReader.h"
+#include "state/XmlCharacters.h"
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace
 {
 const juce::Identifier presetNameId ("presetName");
 const char* const customPresetName = "Custom";
+
+// A preset is a regular file or a link to one. A FIFO would block whoever opens it, and a folder
+// or a dangling link holds nothing to load.
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// The temporary beside the target is hidden and does not end in the preset extension, so that
+// neither a listing during the save nor one after a crash mid-save takes it for a preset.
+juce::File temporaryFileFor (const juce::File& target)
+{
+    for (;;)
+    {
+        const auto temporary = target.getSiblingFile (
+            "." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 8) + ".saving");
+
+        if (!temporary.exists())
+            return temporary;
+    }
+}
+
+// Writes the whole document beside the target and then moves it into place, so that the target
+// is either the old file or the new one, never a part.
+bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target, temporaryFileFor (target));
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        xml.writeTo (out, {});
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
 } // namespace
 
 PresetStore::PresetStore (
@@ -88,7 +135,7 @@ juce::File PresetStore::existingPresetFile (const juce::String& name) const
     {
         const auto exact = fileInFolder (name + fileExtension);
 
-        if (exact.existsAsFile())
+        if (isRegularFile (exact))
             return exact;
     }
 
@@ -111,8 +158,9 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
     if (xml == nullptr)
         return false;
 
+    XmlCharacters::replaceIllegal (*xml);
     setCurrentPresetName (name);
-    return file != juce::File() && xml->writeTo (file);
+    return file != juce::File() && writeReplacing (*xml, file);
 }
 
 bool PresetStore::isSavableName (const juce::String& name)
@@ -125,7 +173,8 @@ juce::StringArray PresetStore::listUserPresetNames() const
     juce::StringArray names;
 
     for (const auto& file : userPresetFolder.findChildFiles (juce::File::findFiles, false, "*" + fileExtension))
-        names.add (file.getFileNameWithoutExtension());
+        if (isRegularFile (file))
+            names.add (file.getFileNameWithoutExtension());
 
     names.sortNatural();
     return names;
@@ -140,15 +189,15 @@ void PresetStore::loadUserPresetFile (const juce::String& name)
 {
     const auto file = existingPresetFile (name);
 
-    if (!file.existsAsFile())
+    if (!isRegularFile (file))
         return;
 
-    const auto xml = PresetFileReader::read (file);
+    const auto xml = SavedXmlReader::read (file);
 
     if (xml == nullptr)
         return;
 
-    const auto tree = StateTreeReader::treeFromXml (*xml);
+    const auto tree = SavedTreeReader::treeFromXml (*xml);
 
     if (!tree.isValid() || tree.getType() != valueTreeState.state.getType())
         return;

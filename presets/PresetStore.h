@@ -39,11 +39,13 @@ public:
     // False for a name whose legal file name is empty (only characters a file name cannot hold).
     static bool isSavableName (const juce::String& name);
 
-    // Names of the preset files in the folder, in natural order.
+    // Names of the preset files in the folder, in natural order: regular files and links to
+    // them, never FIFOs, devices, folders or dangling links.
     juce::StringArray listUserPresetNames() const;
     bool isUserPreset (const juce::String& name) const;
 
-    // Replaces the state with the file's; a missing, unreadable or foreign file changes nothing.
+    // Replaces the state with the file's; a missing, unreadable or foreign file, or one that is no
+    // regular file, changes nothing.
     void loadUserPresetFile (const juce::String& name);
 
     // Deletes the preset's file and sets the current name to "Custom".

@@ -1,6 +1,6 @@
 #include "processor/MidiLearnManager.h"
 
-#include "presets/StateTreeReader.h"
+#include "state/Utf8Repair.h"
 
 #include <cstring>
 
@@ -263,7 +263,7 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
     // its buffers; such text is repaired first (ids and numbers are ASCII, so nothing valid is lost).
     // The raw byte count, because getNumBytesAsUTF8 decodes and stops early on the same bytes.
     const char* raw = text.toRawUTF8();
-    const auto cleanText = StateTreeReader::textFromUtf8 (raw, (int)std::strlen (raw));
+    const auto cleanText = Utf8Repair::textFromUtf8 (raw, (int)std::strlen (raw));
 
     juce::StringArray tokens;
     tokens.addTokens (cleanText, ";", "");

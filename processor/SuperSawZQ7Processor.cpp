@@ -2,9 +2,11 @@
 
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
-#include "presets/PresetFileReader.h"
-#include "presets/StateTreeReader.h"
 #include "processor/LfoSettings.h"
+#include "state/SavedTreeReader.h"
+#include "state/SavedXmlReader.h"
+#include "state/Utf8Repair.h"
+#include "state/XmlCharacters.h"
 
 #include <cmath>
 
@@ -326,7 +328,11 @@ void SuperSawZQ7Processor::getStateInformation (juce::MemoryBlock& destData)
     copy.setProperty ("midiLearnMap", midiLearnManager.getMappingsAsText(), nullptr);
 
     if (const auto xml = copy.createXml())
+    {
+        // so that what we write reads back, here and in any strict reader
+        XmlCharacters::replaceIllegal (*xml);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -346,8 +352,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (stringLength <= 0)
         return {};
 
-    return PresetFileReader::parse (StateTreeReader::textFromUtf8 (
-        static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
+    return SavedXmlReader::parse (
+        Utf8Repair::textFromUtf8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
 }
 } // namespace
 
@@ -358,7 +364,7 @@ void SuperSawZQ7Processor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    const auto tree = StateTreeReader::treeFromXml (*xml);
+    const auto tree = SavedTreeReader::treeFromXml (*xml);
 
     if (!tree.isValid() || !tree.hasType (valueTreeState.state.getType()))
         return;

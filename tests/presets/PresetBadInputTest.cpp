@@ -1,4 +1,4 @@
-#include "presets/PresetFileReader.h"
+#include "state/SavedXmlReader.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <cmath>
@@ -163,7 +163,7 @@ const BadFileCase badFiles[] = {
     { "FileLargerThanAnyPreset",
         []
         {
-            const auto size = (int)PresetFileReader::maxFileBytes;
+            const auto size = (int)SavedXmlReader::maxFileBytes;
             return bytesOf (preset (" presetName=\"" + juce::String::repeatedString ("A", size) + "\"", {}));
         },
         Outcome::unchanged, {} },

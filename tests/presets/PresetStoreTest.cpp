@@ -1,5 +1,10 @@
 #include "presets/FactoryPreset.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/FifoFeeder.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using PresetTesting::PresetStoreFixture;
 
@@ -434,3 +439,150 @@ TEST_P (HostilePresetName, NeverAddressesAFileOutsideTheFolder)
 INSTANTIATE_TEST_SUITE_P (PresetStore, HostilePresetName,
     ::testing::Values ("../evil", "../../evil", "..", ".", "a/../../evil", "..\\evil", "/tmp/evil", "~", "~evil",
         "~/evil", "~root", "../Dunovek", "sub/../../evil", ""));
+
+namespace
+{
+struct NotAPresetCase
+{
+    const char* label;
+    const char* name; // the folder holds name + ".q7ss" as this kind of entry
+    bool (*make) (const juce::File& entry, const juce::File& folder);
+};
+
+void PrintTo (const NotAPresetCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const NotAPresetCase notAPresetCases[] = {
+    { "Fifo", "Pipe",
+        [] (const juce::File& entry, const juce::File&)
+        { return ::mkfifo (entry.getFullPathName().toRawUTF8(), 0600) == 0; } },
+    { "DanglingLink", "Gone",
+        [] (const juce::File& entry, const juce::File& folder)
+        { return folder.getChildFile ("missing.q7ss").createSymbolicLink (entry, false); } },
+    { "Folder", "X", [] (const juce::File& entry, const juce::File&) { return entry.createDirectory().wasOk(); } },
+    { "LinkToAFolder", "Elsewhere",
+        [] (const juce::File& entry, const juce::File& folder)
+        {
+            const auto target = folder.getChildFile ("target folder");
+            return target.createDirectory().wasOk() && target.createSymbolicLink (entry, false);
+        } },
+};
+
+class NotAPreset : public PresetStoreTest, public ::testing::WithParamInterface<NotAPresetCase>
+{
+};
+} // namespace
+
+TEST_P (NotAPreset, IsNeitherListedNorLoaded)
+{
+    const juce::String name (GetParam().name);
+    const auto entry = presetFile (name + ".q7ss");
+    ASSERT_TRUE (GetParam().make (entry, presetFolder())) << GetParam().label;
+    writeFile ("Real.q7ss", "<PARAMS><PARAM id=\"mix\" value=\"0.875\"/></PARAMS>");
+
+    EXPECT_EQ (store.listUserPresetNames(), juce::StringArray ("Real"));
+    EXPECT_FALSE (store.isUserPreset (name));
+
+    store.loadFactoryPreset (5);
+    const auto before = host.allPlainValues();
+    {
+        FifoFeeder feeder (entry);
+        store.loadUserPresetFile (name);
+        EXPECT_FALSE (feeder.wasOpenedByAReader());
+    }
+
+    EXPECT_EQ (host.allPlainValues(), before);
+    EXPECT_EQ (store.getCurrentPresetName(), "Q7 Analog Lead");
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetStore, NotAPreset, ::testing::ValuesIn (notAPresetCases),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (PresetStoreTest, LinkToAPresetFileIsListedAndLoads)
+{
+    const auto target = temporaryHome.home.getChildFile ("shared presets/Pluck.q7ss");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (target.replaceWithText ("<PARAMS presetName=\"Shared\"><PARAM id=\"mix\" value=\"0.125\"/></PARAMS>"));
+    ASSERT_TRUE (target.createSymbolicLink (presetFile ("Linked.q7ss"), false));
+
+    EXPECT_EQ (store.listUserPresetNames(), juce::StringArray ("Linked"));
+    EXPECT_TRUE (store.isUserPreset ("Linked"));
+
+    store.loadUserPresetFile ("Linked");
+    EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.125f);
+    EXPECT_EQ (store.getCurrentPresetName(), "Shared");
+}
+
+namespace
+{
+// The names of the entries created in a folder while it is watched.
+class CreatedEntries
+{
+public:
+    explicit CreatedEntries (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE (fd, 0);
+        EXPECT_GE (::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+
+    ~CreatedEntries() { ::close (fd); }
+
+    juce::StringArray names() const
+    {
+        juce::StringArray found;
+        alignas (inotify_event) char buffer[65536];
+
+        for (ssize_t count; (count = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        {
+            for (ssize_t at = 0; at < count;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+
+                if (event->len > 0)
+                    found.addIfNotAlreadyThere (juce::String::fromUTF8 (event->name));
+
+                at += (ssize_t)sizeof (inotify_event) + event->len;
+            }
+        }
+
+        return found;
+    }
+
+private:
+    int fd;
+};
+} // namespace
+
+// Whatever a save writes beside the preset, left behind by a crash, is not a preset.
+TEST_F (PresetStoreTest, LeftoverTemporaryOfASaveIsNotListed)
+{
+    store.loadFactoryPreset (0);
+    ASSERT_TRUE (store.saveUserPresetFile ("Keep"));
+
+    juce::StringArray written;
+    {
+        CreatedEntries created (presetFolder());
+        ASSERT_TRUE (store.saveUserPresetFile ("Lead"));
+        written = created.names();
+    }
+
+    written.removeString ("Lead.q7ss");
+    ASSERT_FALSE (written.isEmpty()) << "the save wrote no temporary beside the preset";
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (presetFile ("Lead.q7ss").loadFileAsData (saved));
+
+    for (const auto& name : written)
+    {
+        writeBytes (name, saved.getData(), saved.getSize());
+        EXPECT_FALSE (
+            store.isUserPreset (juce::File::createFileWithoutCheckingPath (name).getFileNameWithoutExtension()))
+            << name;
+    }
+
+    const juce::StringArray expected { "Keep", "Lead" };
+    EXPECT_EQ (store.listUserPresetNames(), expected) << written.joinIntoString (", ");
+}

@@ -2,18 +2,12 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Turns outside bytes into the text and the parameter tree that project restores and preset loads
-// hand to the framework. Both come from files we did not write, so the text is made safe to walk
-// and the tree is made to save back exactly what the parameters were given.
-class StateTreeReader
+// Turns a parsed parameter document into the tree that project restores and preset loads hand to
+// the framework. It comes from files we did not write, so the tree is made to save back exactly
+// what the parameters were given.
+class SavedTreeReader
 {
 public:
-    // The text up to the first zero byte. Valid UTF-8 is kept byte for byte; otherwise each byte
-    // that starts no well-formed sequence becomes U+FFFD. The framework's character pointer steps
-    // over a lead byte's promised continuation bytes without looking, so broken text would walk
-    // it off the end of its buffer.
-    static juce::String textFromUtf8 (const char* bytes, int numBytes);
-
     // The value tree of a parameter document. An element that repeats an attribute keeps only the
     // first, which is the one the framework's tree reads; its XML writer would keep the last, so a
     // repeated "id" would otherwise save the parameter under another parameter's id and lose it.

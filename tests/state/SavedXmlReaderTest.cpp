@@ -1,5 +1,9 @@
-#include "presets/PresetFileReader.h"
-#include "tests/presets/PresetTestSupport.h"
+#include "state/SavedXmlReader.h"
+#include "tests/support/FifoFeeder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -20,7 +24,7 @@ juce::String nestedElements (int depth)
     return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
 }
 
-const auto limit = PresetFileReader::maxNestingDepth;
+const auto limit = SavedXmlReader::maxNestingDepth;
 
 const ScreenCase screenCases[] = {
     { "PresetShape",
@@ -40,6 +44,7 @@ const ScreenCase screenCases[] = {
     { "DocumentTypeDeclaration", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false },
     { "UnknownEntity", "<r>&e;</r>", false },
     { "EntityNameHidingMarkup", "<r>&<a><a>;</r>", false },
+    { "ReferencesToCharactersXmlForbids", "<r a=\"&#1;&#31;&#xFFFE;&#65535;&#55296;&#xDFFF;\">&#8;</r>", true },
     { "ReferenceToCodePointZero", "<r a=\"&#0;\"/>", false },
     { "ReferenceBeyondUnicode", "<r a=\"&#x110000;\"/>", false },
     { "ReferenceWithoutDigits", "<r a=\"&#;\"/>", false },
@@ -51,40 +56,75 @@ const ScreenCase screenCases[] = {
     { "UnterminatedAttribute", "<r a=\"open", false },
 };
 
-class PresetFileScreen : public ::testing::TestWithParam<ScreenCase>
+// A fresh folder of its own under the temporary folder, removed afterwards.
+struct ScratchFolder
+{
+    ScratchFolder() { home.createDirectory(); }
+    ~ScratchFolder() { home.deleteRecursively(); }
+
+    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("kelvo-state-" + juce::Uuid().toString());
+};
+
+class SavedXmlScreen : public ::testing::TestWithParam<ScreenCase>
 {
 };
 } // namespace
 
-TEST_P (PresetFileScreen, JudgesTheMarkup)
+TEST_P (SavedXmlScreen, JudgesTheMarkup)
 {
-    EXPECT_EQ (PresetFileReader::isSafeToParse (GetParam().text), GetParam().safe);
+    EXPECT_EQ (SavedXmlReader::isSafeToParse (GetParam().text), GetParam().safe);
 }
 
-INSTANTIATE_TEST_SUITE_P (PresetFileReader, PresetFileScreen, ::testing::ValuesIn (screenCases),
+INSTANTIATE_TEST_SUITE_P (SavedXmlReader, SavedXmlScreen, ::testing::ValuesIn (screenCases),
     [] (const auto& info) { return std::string (info.param.label); });
 
-TEST (PresetFileReader, ReadsNothingFromAMissingFileOrAFolder)
+// What the framework's writer made of such characters, and raw ones, read as U+FFFD.
+TEST (SavedXmlReader, CharactersXmlForbidsReadAsReplacementCharacters)
 {
-    PresetTesting::TemporaryHome home;
-    EXPECT_EQ (PresetFileReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
-    EXPECT_EQ (PresetFileReader::read (home.home), nullptr);
+    const auto xml = SavedXmlReader::parse (juce::String::fromUTF8 (
+        "<r a=\"A&#1;&#xFFFE;&#55296;\xc3\xa9&#233;\" b=\"x\x02\tz\"><c d=\"&#65535;&#x1F3B9;\"/>&#8;!</r>"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"),
+        juce::String::fromUTF8 ("A\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\xc3\xa9"));
+    EXPECT_EQ (xml->getStringAttribute ("b"), juce::String::fromUTF8 ("x\xef\xbf\xbd\tz"));
+    ASSERT_NE (xml->getChildByName ("c"), nullptr);
+    EXPECT_EQ (
+        xml->getChildByName ("c")->getStringAttribute ("d"), juce::String::fromUTF8 ("\xef\xbf\xbd\xf0\x9f\x8e\xb9"));
+    EXPECT_EQ (xml->getAllSubText(), juce::String::fromUTF8 ("\xef\xbf\xbd!"));
 }
 
-TEST (PresetFileReader, ReadsAFileAtTheSizeLimit)
+TEST (SavedXmlReader, ReadsNothingFromAMissingFileOrAFolder)
 {
-    PresetTesting::TemporaryHome home;
+    ScratchFolder home;
+    EXPECT_EQ (SavedXmlReader::read (home.home.getChildFile ("missing.q7ss")), nullptr);
+    EXPECT_EQ (SavedXmlReader::read (home.home), nullptr);
+}
+
+TEST (SavedXmlReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
+{
+    ScratchFolder home;
+    const auto fifo = home.home.getChildFile ("Pipe.q7ss");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    FifoFeeder feeder (fifo);
+    EXPECT_EQ (SavedXmlReader::read (fifo), nullptr);
+}
+
+TEST (SavedXmlReader, ReadsAFileAtTheSizeLimit)
+{
+    ScratchFolder home;
     const juce::String head ("<PARAMS presetName=\"");
     const juce::String tail ("\"/>");
-    const auto fill = (int)PresetFileReader::maxFileBytes - head.length() - tail.length();
+    const auto fill = (int)SavedXmlReader::maxFileBytes - head.length() - tail.length();
     const auto file = home.home.getChildFile ("limit.q7ss");
 
     ASSERT_TRUE (file.replaceWithText (head + juce::String::repeatedString ("A", fill) + tail));
-    ASSERT_EQ (file.getSize(), PresetFileReader::maxFileBytes);
-    const auto xml = PresetFileReader::read (file);
+    ASSERT_EQ (file.getSize(), SavedXmlReader::maxFileBytes);
+    const auto xml = SavedXmlReader::read (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName").length(), fill);
 
     ASSERT_TRUE (file.appendText ("\n"));
-    EXPECT_EQ (PresetFileReader::read (file), nullptr);
+    EXPECT_EQ (SavedXmlReader::read (file), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "presets/XmlMarkupScreen.h"
+#include "state/XmlMarkupScreen.h"
 
 #include <cstring>
 
@@ -13,12 +13,6 @@ bool isNameChar (juce::juce_wchar c)
             || c == ':' || c == '.';
 
     return juce::CharacterFunctions::isLetterOrDigit (c);
-}
-
-bool isLegalXmlChar (juce::uint32 c)
-{
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-        || (c >= 0x10000 && c <= 0x10ffff);
 }
 } // namespace
 
@@ -170,7 +164,9 @@ bool XmlMarkupScreen::skipReference()
     }
 
     ++p;
-    return digits > 0 && isLegalXmlChar (code);
+    // The framework's writer refers to characters that XML forbids (U+0001, U+FFFF, a lone
+    // surrogate) by number; those read as U+FFFD afterwards. Zero would end the parser's string.
+    return digits > 0 && code > 0 && code <= 0x10ffff;
 }
 
 bool XmlMarkupScreen::skipQuotedValue()

@@ -7,8 +7,8 @@
 // attribute values, comments, CDATA and processing instructions the way that parser does,
 // tracks the element depth, and refuses anything it does not understand: deeper nesting than
 // allowed, document type declarations, processing instructions inside an element, and references
-// other than the predefined and numeric ones. It stops once the root element closes, as the parser
-// does.
+// other than the predefined ones and numeric ones to code points 1 to U+10FFFF. It stops once
+// the root element closes, as the parser does.
 class XmlMarkupScreen
 {
 public:
