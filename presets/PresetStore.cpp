@@ -160,7 +160,7 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 
     XmlCharacters::replaceIllegal (*xml);
     setCurrentPresetName (name);
-    return file != juce::File() && writeReplacing (*xml, file);
+    return writeReplacing (*xml, file);
 }
 
 bool PresetStore::isSavableName (const juce::String& name)
