@@ -2,6 +2,7 @@
 #   make run    build, install the VST3 into ~/.vst3, show what a host sees of it and render a demo
 #   make test   build everything and run every test
 #   make bench  build and run the benchmarks
+#   make artwork  redraw the editor's pictures in resources/
 
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
@@ -18,7 +19,8 @@ BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
 DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
-    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev
+    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
+    fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
@@ -59,6 +61,13 @@ test: build
 	else \
 	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
 	fi
+
+# Redraws the editor's pictures into resources/, from which the build embeds them.
+ARTWORK := $(BUILD_DIR)/tools/kelvo_artwork_artefacts/$(BUILD_TYPE)/kelvo_artwork
+.PHONY: artwork
+artwork: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target kelvo_artwork
+	"$(ARTWORK)" resources
 
 bench: build
 	@if [ -x "$(BENCH)" ]; then "$(BENCH)"; else echo "No benchmarks built yet."; fi
