@@ -98,6 +98,12 @@ juce::File PresetStore::existingPresetFile (const juce::String& name) const
 bool PresetStore::saveUserPresetFile (const juce::String& name)
 {
     const auto file = getUserPresetFile (name);
+
+    // A name with nothing legal in it would write a bare ".q7ss", listed under that text and then
+    // neither loadable nor deletable by it; such a save is refused before anything changes.
+    if (!isSavableName (name) || file == juce::File())
+        return false;
+
     auto copy = valueTreeState.copyState();
     copy.setProperty (presetNameId, name, nullptr);
     const auto xml = copy.createXml();
@@ -107,6 +113,11 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 
     setCurrentPresetName (name);
     return file != juce::File() && xml->writeTo (file);
+}
+
+bool PresetStore::isSavableName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name).isNotEmpty();
 }
 
 juce::StringArray PresetStore::listUserPresetNames() const

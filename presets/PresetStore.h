@@ -33,7 +33,11 @@ public:
     juce::File getUserPresetFile (const juce::String& name) const;
 
     // Writes the current state under name and makes name current; false when nothing was written.
+    // A name that is not savable is refused before anything changes.
     bool saveUserPresetFile (const juce::String& name);
+
+    // False for a name whose legal file name is empty (only characters a file name cannot hold).
+    static bool isSavableName (const juce::String& name);
 
     // Names of the preset files in the folder, in natural order.
     juce::StringArray listUserPresetNames() const;

@@ -368,6 +368,35 @@ TEST_F (PresetStoreTest, SaveOfANameWithACommaKeepsTheLegalFileName)
     EXPECT_FALSE (presetFile ("Lead, bright.q7ss").exists());
 }
 
+class NameWithNothingLegal : public PresetStoreTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (NameWithNothingLegal, SaveIsRefusedBeforeAnythingChanges)
+{
+    const juce::String name (GetParam());
+    store.loadFactoryPreset (12);
+    const auto nameBefore = store.getCurrentPresetName();
+    const auto filesBefore = PresetTesting::snapshotFiles (presetFolder());
+
+    EXPECT_FALSE (PresetStore::isSavableName (name)) << name;
+    EXPECT_FALSE (store.saveUserPresetFile (name)) << name;
+    EXPECT_EQ (store.getCurrentPresetName(), nameBefore);
+    EXPECT_EQ (PresetTesting::snapshotFiles (presetFolder()), filesBefore);
+    EXPECT_FALSE (presetFile (".q7ss").exists());
+    EXPECT_TRUE (store.listUserPresetNames().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetStore, NameWithNothingLegal, ::testing::Values ("", ":::", "\"/\\|?*", "<>#@,;^"));
+
+TEST_F (PresetStoreTest, NameWithOneLegalCharacterIsSavable)
+{
+    EXPECT_TRUE (PresetStore::isSavableName (": a :"));
+    ASSERT_TRUE (store.saveUserPresetFile (": a :"));
+    EXPECT_EQ (store.getCurrentPresetName(), ": a :");
+    EXPECT_EQ (store.listUserPresetNames(), juce::StringArray (" a "));
+}
+
 class HostilePresetName : public PresetStoreTest, public ::testing::WithParamInterface<const char*>
 {
 };
