@@ -85,6 +85,10 @@ private:
     void midiLearnButtonClicked();
 
     // Further private declarations of the timer, preset and MIDI-learn functions go here.
+    friend struct EditorBehaviourTestAccess;
+    juce::String composeDiagnosticLogLine() const;
+    void appendDiagnosticLogLine (const juce::String& line) const;
+    juce::PopupMenu buildMidiLearnMenu (const juce::String& paramId) const;
     //==============================================================================
 
     SuperSawZQ7Processor& processorRef;
