@@ -3,7 +3,8 @@
 #include "editor/Palette.h"
 
 TypeCard::TypeCard (juce::String nameToShow, juce::String descriptionToShow)
-    : name (std::move (nameToShow)), description (std::move (descriptionToShow))
+    : name (std::move (nameToShow))
+    , description (std::move (descriptionToShow))
 {
 }
 
@@ -33,23 +34,23 @@ void TypeCard::setSelected (bool shouldBeSelected)
 
 void TypeCard::paint (juce::Graphics& g)
 {
-    const float bw = juce::jmax (0.0f, (float) getWidth() - 4.0f);
-    const float bh = juce::jmax (0.0f, (float) getHeight() - 4.0f);
+    const float bw = juce::jmax (0.0f, (float)getWidth() - 4.0f);
+    const float bh = juce::jmax (0.0f, (float)getHeight() - 4.0f);
     const juce::Rectangle<float> body (2.0f, 2.0f, bw, bh);
 
-    g.setColour (selected ? Palette::accent.withAlpha ((juce::uint8) 0x26) : Palette::panel);
+    g.setColour (selected ? Palette::accent.withAlpha ((juce::uint8)0x26) : Palette::panel);
     g.fillRoundedRectangle (body, 8.0f);
 
     if (selected)
     {
         g.setColour (Palette::highlight);
         g.drawRoundedRectangle (body, 8.0f, 2.0f);
-        g.setColour (Palette::highlight.withAlpha ((juce::uint8) 0x26));
+        g.setColour (Palette::highlight.withAlpha ((juce::uint8)0x26));
         g.fillRoundedRectangle (-1.0f, -1.0f, juce::jmax (0.0f, bw + 6.0f), juce::jmax (0.0f, bh + 6.0f), 10.0f);
     }
     else
     {
-        g.setColour (Palette::accent.withAlpha ((juce::uint8) 0x4C));
+        g.setColour (Palette::accent.withAlpha ((juce::uint8)0x4C));
         g.drawRoundedRectangle (body, 8.0f, 1.0f);
     }
 
@@ -62,5 +63,5 @@ void TypeCard::paint (juce::Graphics& g)
     g.setColour (selected ? Palette::accent : Palette::textDim);
     g.setFont (makeFont (10.0f, juce::Font::plain, 0.0f));
     g.drawText (description, juce::Rectangle<float> (2.0f, 2.0f + nameHeight, bw, bh - nameHeight),
-                juce::Justification::centred, true);
+        juce::Justification::centred, true);
 }

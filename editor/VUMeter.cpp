@@ -2,7 +2,10 @@
 
 #include "editor/Palette.h"
 
-VUMeter::VUMeter() { setInterceptsMouseClicks (false, false); }
+VUMeter::VUMeter()
+{
+    setInterceptsMouseClicks (false, false);
+}
 
 VUMeter::~VUMeter() = default;
 
@@ -20,7 +23,7 @@ void VUMeter::setCaption (juce::String newCaption)
 
 void VUMeter::paint (juce::Graphics& g)
 {
-    if (! image.isValid())
+    if (!image.isValid())
         return;
 
     const int w = getWidth();
@@ -35,10 +38,10 @@ void VUMeter::paint (juce::Graphics& g)
 
     if (caption.isNotEmpty())
     {
-        const auto captionHeight = (float) juce::jmin (h, 20);
+        const auto captionHeight = (float)juce::jmin (h, 20);
         g.setColour (Palette::textSoft);
         g.setFont (makeFont (12.0f, juce::Font::bold, 0.2f));
-        g.drawText (caption, juce::Rectangle<float> (0.0f, (float) h - captionHeight, (float) w, captionHeight),
-                    juce::Justification::centred, true);
+        g.drawText (caption, juce::Rectangle<float> (0.0f, (float)h - captionHeight, (float)w, captionHeight),
+            juce::Justification::centred, true);
     }
 }

@@ -53,28 +53,28 @@ void drawKnob (juce::Graphics& g, float size, float position, bool output, unsig
 
     // Soft contact shadow inside the frame, so the knob sits on the panel.
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.55f), c.x, c.y + r * 0.10f,
-                                             juce::Colours::transparentBlack, c.x, c.y + r * 1.05f, true));
+        juce::Colours::transparentBlack, c.x, c.y + r * 1.05f, true));
     g.fillEllipse (circle (c.translated (0.0f, r * 0.04f), r));
 
     // Bezel: lit from above.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3A3A40), c.x, c.y - r, juce::Colour (0xFF050507), c.x,
-                                             c.y + r, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xFF3A3A40), c.x, c.y - r, juce::Colour (0xFF050507), c.x, c.y + r, false));
     g.fillEllipse (circle (c, r * 0.97f));
 
     // Knurled skirt, turning with the knob.
     const int ridges = output ? 60 : 40;
     for (int i = 0; i < ridges; ++i)
     {
-        const float a = angle + 2.0f * pi * (float) i / (float) ridges;
+        const float a = angle + 2.0f * pi * (float)i / (float)ridges;
         const float light = 0.5f + 0.5f * std::cos (a); // brighter ridges face the light at the top
         g.setColour (juce::Colour (0xFF9A9AA2).withAlpha (0.05f + 0.20f * light));
         g.drawLine (juce::Line<float> (onCircle (c, r * 0.80f, a), onCircle (c, r * 0.94f, a)),
-                    juce::jmax (0.6f, size * 0.012f));
+            juce::jmax (0.6f, size * 0.012f));
     }
 
     // Rim highlight at the top of the bezel.
-    g.setGradientFill (juce::ColourGradient (textSoft.withAlpha (0.45f), c.x, c.y - r, textSoft.withAlpha (0.0f), c.x,
-                                             c.y + r * 0.2f, false));
+    g.setGradientFill (juce::ColourGradient (
+        textSoft.withAlpha (0.45f), c.x, c.y - r, textSoft.withAlpha (0.0f), c.x, c.y + r * 0.2f, false));
     g.drawEllipse (circle (c, r * 0.96f), juce::jmax (0.6f, size * 0.012f));
 
     // Output knob only: an amber ring between skirt and cap.
@@ -88,11 +88,11 @@ void drawKnob (juce::Graphics& g, float size, float position, bool output, unsig
     const float capR = r * (output ? 0.74f : 0.76f);
     g.setColour (juce::Colours::black.withAlpha (0.7f));
     g.fillEllipse (circle (c, capR + size * 0.012f));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF34343A), c.x, c.y - capR, juce::Colour (0xFF0C0C10),
-                                             c.x, c.y + capR, false));
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colour (0xFF34343A), c.x, c.y - capR, juce::Colour (0xFF0C0C10), c.x, c.y + capR, false));
     g.fillEllipse (circle (c, capR));
 
-    juce::Random grain ((juce::int64) seed);
+    juce::Random grain ((juce::int64)seed);
     for (float gr = capR * 0.15f; gr < capR; gr += juce::jmax (0.5f, size * 0.008f))
     {
         g.setColour (juce::Colours::white.withAlpha (grain.nextFloat() * 0.035f));
@@ -101,7 +101,7 @@ void drawKnob (juce::Graphics& g, float size, float position, bool output, unsig
 
     // Reflection on the cap: a soft light patch that does not turn.
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.13f), c.x, c.y - capR,
-                                             juce::Colours::white.withAlpha (0.0f), c.x, c.y + capR * 0.1f, false));
+        juce::Colours::white.withAlpha (0.0f), c.x, c.y + capR * 0.1f, false));
     g.fillEllipse (c.x - capR * 0.8f, c.y - capR * 0.95f, capR * 1.6f, capR * 1.0f);
 
     // Pointer: glow, then an amber-to-yellow core from the cap's centre area to its edge.
@@ -121,8 +121,8 @@ void drawKnob (juce::Graphics& g, float size, float position, bool output, unsig
     g.fillEllipse (circle (tip, size * 0.012f));
 
     // Centre dimple.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF060608), c.x, c.y - capR * 0.12f,
-                                             juce::Colour (0xFF2A2A30), c.x, c.y + capR * 0.12f, false));
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colour (0xFF060608), c.x, c.y - capR * 0.12f, juce::Colour (0xFF2A2A30), c.x, c.y + capR * 0.12f, false));
     g.fillEllipse (circle (c, capR * 0.12f));
 }
 
@@ -131,35 +131,35 @@ void drawKnob (juce::Graphics& g, float size, float position, bool output, unsig
 // level in dB; level 0 is the resting meter, level 1 is full scale.
 void drawMeter (juce::Graphics& g, float size, int frame)
 {
-    const float level = (float) frame / (float) (frameCount - 1);
+    const float level = (float)frame / (float)(frameCount - 1);
     const juce::Point<float> c (size / 2.0f, size / 2.0f);
     const float r = size * 0.47f;
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2C2C32), c.x, c.y - r, juce::Colour (0xFF050507), c.x,
-                                             c.y + r, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xFF2C2C32), c.x, c.y - r, juce::Colour (0xFF050507), c.x, c.y + r, false));
     g.fillEllipse (circle (c, r));
-    g.setGradientFill (juce::ColourGradient (textSoft.withAlpha (0.35f), c.x, c.y - r, textSoft.withAlpha (0.0f), c.x,
-                                             c.y + r * 0.3f, false));
+    g.setGradientFill (juce::ColourGradient (
+        textSoft.withAlpha (0.35f), c.x, c.y - r, textSoft.withAlpha (0.0f), c.x, c.y + r * 0.3f, false));
     g.drawEllipse (circle (c, r - 0.75f), 1.5f);
 
     g.setColour (juce::Colour (0xFF07070A));
     g.fillEllipse (circle (c, r * 0.88f));
 
     // The well glows with the level.
-    g.setGradientFill (juce::ColourGradient (accent.withAlpha (0.04f + 0.22f * level), c.x, c.y,
-                                             accent.withAlpha (0.0f), c.x, c.y + r * 0.62f, true));
+    g.setGradientFill (juce::ColourGradient (
+        accent.withAlpha (0.04f + 0.22f * level), c.x, c.y, accent.withAlpha (0.0f), c.x, c.y + r * 0.62f, true));
     g.fillEllipse (circle (c, r * 0.62f));
 
     constexpr int segments = 36;
     const float ringR = r * 0.74f;
-    const float span = (endAngle - startAngle) / (float) segments;
-    const int lit = juce::roundToInt (level * (float) segments);
+    const float span = (endAngle - startAngle) / (float)segments;
+    const int lit = juce::roundToInt (level * (float)segments);
 
     for (int i = 0; i < segments; ++i)
     {
-        const float a0 = startAngle + span * ((float) i + 0.14f);
-        const float a1 = startAngle + span * ((float) i + 0.86f);
-        const float t = (float) i / (float) (segments - 1);
+        const float a0 = startAngle + span * ((float)i + 0.14f);
+        const float a1 = startAngle + span * ((float)i + 0.86f);
+        const float t = (float)i / (float)(segments - 1);
 
         juce::Path seg;
         seg.addCentredArc (c.x, c.y, ringR, ringR, 0.0f, a0, a1, true);
@@ -167,28 +167,28 @@ void drawMeter (juce::Graphics& g, float size, int frame)
         if (i < lit)
         {
             // Amber low, yellow high, hot orange-red over the last segments.
-            const auto colour = t < 0.75f ? accent.interpolatedWith (highlight, t / 0.75f)
-                                          : juce::Colour (0xFFFF7A00).interpolatedWith (juce::Colours::red,
-                                                                                      (t - 0.75f) / 0.25f);
+            const auto colour = t < 0.75f
+                ? accent.interpolatedWith (highlight, t / 0.75f)
+                : juce::Colour (0xFFFF7A00).interpolatedWith (juce::Colours::red, (t - 0.75f) / 0.25f);
             g.setColour (colour.withAlpha (0.25f));
-            g.strokePath (seg, juce::PathStrokeType (size * 0.10f, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::butt));
+            g.strokePath (
+                seg, juce::PathStrokeType (size * 0.10f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
             g.setColour (colour);
-            g.strokePath (seg, juce::PathStrokeType (size * 0.055f, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::butt));
+            g.strokePath (
+                seg, juce::PathStrokeType (size * 0.055f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         }
         else
         {
             g.setColour (textDim.withAlpha (0.10f));
-            g.strokePath (seg, juce::PathStrokeType (size * 0.055f, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::butt));
+            g.strokePath (
+                seg, juce::PathStrokeType (size * 0.055f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         }
     }
 
     // Scale ticks every 10 dB (the meter spans -40 to 0 dB).
     for (int k = 0; k <= 4; ++k)
     {
-        const float a = startAngle + (endAngle - startAngle) * (float) k / 4.0f;
+        const float a = startAngle + (endAngle - startAngle) * (float)k / 4.0f;
         g.setColour (textDim.withAlpha (0.55f));
         g.drawLine (juce::Line<float> (onCircle (c, r * 0.86f, a), onCircle (c, r * 0.93f, a)), size * 0.01f);
     }
@@ -201,7 +201,7 @@ void drawMeter (juce::Graphics& g, float size, int frame)
     g.setColour (accent.withAlpha (0.8f));
     g.setFont (juce::Font (size * 0.075f, juce::Font::bold).withExtraKerningFactor (0.2f));
     g.drawText ("dB", juce::Rectangle<float> (c.x - r * 0.4f, c.y + size * 0.07f, r * 0.8f, size * 0.09f),
-                juce::Justification::centred, false);
+        juce::Justification::centred, false);
 }
 
 juce::Image filmstrip (int size, const std::function<void (juce::Graphics&, int)>& drawFrame)
@@ -230,8 +230,7 @@ juce::Image makeBackground()
     juce::Image image (juce::Image::RGB, w, h, true);
     juce::Graphics g (image);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF141418), 0.0f, 0.0f, background, 0.0f, (float) h,
-                                             false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF141418), 0.0f, 0.0f, background, 0.0f, (float)h, false));
     g.fillAll();
 
     juce::Random random (0x5eed1);
@@ -239,17 +238,17 @@ juce::Image makeBackground()
     {
         for (int strokes = 0; strokes < 6; ++strokes)
         {
-            const float x0 = random.nextFloat() * (float) w;
+            const float x0 = random.nextFloat() * (float)w;
             const float length = 80.0f + random.nextFloat() * 500.0f;
             const bool light = random.nextBool();
             g.setColour ((light ? juce::Colours::white : juce::Colours::black)
                              .withAlpha (0.012f + random.nextFloat() * (light ? 0.022f : 0.06f)));
-            g.fillRect (juce::Rectangle<float> (x0, (float) y, length, 1.0f));
+            g.fillRect (juce::Rectangle<float> (x0, (float)y, length, 1.0f));
         }
     }
 
-    g.setGradientFill (juce::ColourGradient (accent.withAlpha (0.10f), w * 0.5f, -40.0f, accent.withAlpha (0.0f),
-                                             w * 0.5f, h * 0.55f, true));
+    g.setGradientFill (juce::ColourGradient (
+        accent.withAlpha (0.10f), w * 0.5f, -40.0f, accent.withAlpha (0.0f), w * 0.5f, h * 0.55f, true));
     g.fillAll();
 
     // Fine horizontal scan of the header zone, where the logo sits.
@@ -259,8 +258,8 @@ juce::Image makeBackground()
         g.fillRect (0, y, w, 1);
     }
 
-    juce::ColourGradient vignette (juce::Colours::transparentBlack, w * 0.5f, h * 0.45f,
-                                   juce::Colours::black.withAlpha (0.55f), 0.0f, 0.0f, true);
+    juce::ColourGradient vignette (
+        juce::Colours::transparentBlack, w * 0.5f, h * 0.45f, juce::Colours::black.withAlpha (0.55f), 0.0f, 0.0f, true);
     vignette.addColour (0.55, juce::Colours::transparentBlack);
     g.setGradientFill (vignette);
     g.fillAll();
@@ -274,22 +273,21 @@ void drawSawMark (juce::Graphics& g, juce::Rectangle<float> area, float thicknes
 {
     juce::Path saw;
     const int teeth = 3;
-    const float tw = area.getWidth() / (float) teeth;
+    const float tw = area.getWidth() / (float)teeth;
     saw.startNewSubPath (area.getX(), area.getBottom());
     for (int i = 0; i < teeth; ++i)
     {
-        const float x = area.getX() + tw * (float) i;
+        const float x = area.getX() + tw * (float)i;
         saw.lineTo (x + tw, area.getY());
         saw.lineTo (x + tw, area.getBottom());
     }
 
     g.setColour (accent.withAlpha (0.20f));
-    g.strokePath (saw, juce::PathStrokeType (thickness * 2.4f, juce::PathStrokeType::curved,
-                                             juce::PathStrokeType::rounded));
-    g.setGradientFill (juce::ColourGradient (accent, area.getX(), area.getBottom(), highlight, area.getRight(),
-                                             area.getY(), false));
-    g.strokePath (saw, juce::PathStrokeType (thickness, juce::PathStrokeType::beveled,
-                                             juce::PathStrokeType::rounded));
+    g.strokePath (
+        saw, juce::PathStrokeType (thickness * 2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setGradientFill (
+        juce::ColourGradient (accent, area.getX(), area.getBottom(), highlight, area.getRight(), area.getY(), false));
+    g.strokePath (saw, juce::PathStrokeType (thickness, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded));
 }
 
 juce::Image makeLogo()
@@ -301,11 +299,11 @@ juce::Image makeLogo()
 
     // Emblem: a rounded badge with the saw mark.
     const juce::Rectangle<float> badge (6.0f, 10.0f, 88.0f, 88.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF26262C), 0.0f, badge.getY(), juce::Colour (0xFF08080B),
-                                             0.0f, badge.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colour (0xFF26262C), 0.0f, badge.getY(), juce::Colour (0xFF08080B), 0.0f, badge.getBottom(), false));
     g.fillRoundedRectangle (badge, 18.0f);
-    g.setGradientFill (juce::ColourGradient (highlight, badge.getX(), badge.getY(), accent.withAlpha (0.5f),
-                                             badge.getRight(), badge.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (
+        highlight, badge.getX(), badge.getY(), accent.withAlpha (0.5f), badge.getRight(), badge.getBottom(), false));
     g.drawRoundedRectangle (badge.reduced (1.5f), 16.5f, 3.0f);
     drawSawMark (g, badge.reduced (20.0f, 26.0f), 6.0f);
 
@@ -337,8 +335,8 @@ juce::Image makeLogo()
     g.fillRect (juce::Rectangle<float> (textX, 78.0f, ruleRight - textX, 2.0f));
     g.setColour (textSoft.withAlpha (0.85f));
     g.setFont (juce::Font (19.0f, juce::Font::bold).withExtraKerningFactor (0.45f));
-    g.drawText ("ZUNO Q7", juce::Rectangle<float> (textX, 84.0f, 300.0f, 22.0f), juce::Justification::centredLeft,
-                false);
+    g.drawText (
+        "ZUNO Q7", juce::Rectangle<float> (textX, 84.0f, 300.0f, 22.0f), juce::Justification::centredLeft, false);
 
     return image;
 }
@@ -358,11 +356,11 @@ juce::Image makeFooter()
     // Hexagonal plate.
     juce::Path hex;
     hex.addPolygon (c, 6, r, pi / 6.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A2A30), c.x, c.y - r, juce::Colour (0xFF060608), c.x,
-                                             c.y + r, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xFF2A2A30), c.x, c.y - r, juce::Colour (0xFF060608), c.x, c.y + r, false));
     g.fillPath (hex);
-    g.setGradientFill (juce::ColourGradient (highlight, c.x - r, c.y - r, accent.withAlpha (0.6f), c.x + r, c.y + r,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (highlight, c.x - r, c.y - r, accent.withAlpha (0.6f), c.x + r, c.y + r, false));
     g.strokePath (hex, juce::PathStrokeType (10.0f, juce::PathStrokeType::curved));
 
     drawSawMark (g, juce::Rectangle<float> (c.x - 62.0f, c.y - 66.0f, 124.0f, 54.0f), 12.0f);
@@ -375,8 +373,8 @@ juce::Image makeFooter()
     q7.createPath (q7Path);
     g.setColour (panel);
     g.strokePath (q7Path, juce::PathStrokeType (6.0f));
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white, 0.0f, c.y + 20.0f, textDim, 0.0f, c.y + 110.0f,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colours::white, 0.0f, c.y + 20.0f, textDim, 0.0f, c.y + 110.0f, false));
     g.fillPath (q7Path);
 
     return image;
@@ -385,7 +383,7 @@ juce::Image makeFooter()
 // A review sheet: frames 0, 32, 64, 96 and 127 of each filmstrip and the two pictures, on
 // the background, at twice the knob's and once the meter's size.
 juce::Image makePreview (const juce::Image& back, const juce::Image& knob, const juce::Image& outputKnob,
-                         const juce::Image& meter, const juce::Image& logo, const juce::Image& footer)
+    const juce::Image& meter, const juce::Image& logo, const juce::Image& footer)
 {
     juce::Image sheet (juce::Image::RGB, 1344, 768, true);
     juce::Graphics g (sheet);
@@ -414,14 +412,14 @@ bool writePng (const juce::Image& image, const juce::File& file)
     juce::PNGImageFormat png;
     const bool ok = out.openedOk() && png.writeImageToStream (image, out);
     std::printf ("%s %s (%d x %d)\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8(), image.getWidth(),
-                 image.getHeight());
+        image.getHeight());
     return ok;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2 && ! (argc == 4 && juce::String (argv[2]) == "--preview"))
+    if (argc != 2 && !(argc == 4 && juce::String (argv[2]) == "--preview"))
     {
         std::fprintf (stderr, "usage: %s <output folder> [--preview <sheet.png>]\n", argv[0]);
         return 2;
@@ -429,20 +427,20 @@ int main (int argc, char** argv)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const juce::File folder = cwd.getChildFile (argv[1]);
-    if (! folder.createDirectory())
+    if (!folder.createDirectory())
     {
         std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
     }
 
     const auto back = makeBackground();
-    const auto knob = filmstrip (70, [] (juce::Graphics& g, int i)
-                                 { drawKnob (g, 70.0f, (float) i / (float) (frameCount - 1), false, 0x4b1); });
+    const auto knob = filmstrip (
+        70, [] (juce::Graphics& g, int i) { drawKnob (g, 70.0f, (float)i / (float)(frameCount - 1), false, 0x4b1); });
     const auto logo = makeLogo();
     const auto footer = makeFooter();
     const auto meter = filmstrip (220, [] (juce::Graphics& g, int i) { drawMeter (g, 220.0f, i); });
-    const auto outputKnob = filmstrip (150, [] (juce::Graphics& g, int i)
-                                       { drawKnob (g, 150.0f, (float) i / (float) (frameCount - 1), true, 0x0e7); });
+    const auto outputKnob = filmstrip (
+        150, [] (juce::Graphics& g, int i) { drawKnob (g, 150.0f, (float)i / (float)(frameCount - 1), true, 0x0e7); });
 
     bool ok = true;
     ok &= writePng (back, folder.getChildFile ("background.png"));
