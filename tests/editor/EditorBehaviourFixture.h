@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace juce
 {
@@ -95,6 +97,27 @@ inline juce::MouseEvent mouseEvent (
         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
         juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false);
+}
+
+// A menu (or a combo box's list) as lines: "# heading", "---" for a separator, "id text" for an item.
+inline std::vector<std::string> linesOf (const juce::PopupMenu& menu)
+{
+    std::vector<std::string> lines;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSectionHeader)
+            lines.push_back ("# " + item.text.toStdString());
+        else if (item.isSeparator)
+            lines.push_back ("---");
+        else
+            lines.push_back (std::to_string (item.itemID) + " " + item.text.toStdString()
+                + (item.isEnabled ? "" : " (disabled)") + (item.isTicked ? " (ticked)" : ""));
+    }
+
+    return lines;
 }
 
 // Runs whatever the message queue holds now (posted messages, async updates, modal callbacks).

@@ -1,34 +1,11 @@
 #include "tests/editor/EditorBehaviourFixture.h"
 
-#include <vector>
-
 namespace
 {
 using namespace EditorTesting;
 
 const juce::Colour learnHalo { 0xFFFFE600 };
 const juce::Colour transparentHalo { 0x00000000 };
-
-// The menu as lines: "# header", "---" for a separator, "id text" for an item.
-std::vector<std::string> linesOf (const juce::PopupMenu& menu)
-{
-    std::vector<std::string> lines;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-
-        if (item.isSectionHeader)
-            lines.push_back ("# " + item.text.toStdString());
-        else if (item.isSeparator)
-            lines.push_back ("---");
-        else
-            lines.push_back (std::to_string (item.itemID) + " " + item.text.toStdString()
-                + (item.isEnabled ? "" : " (disabled)") + (item.isTicked ? " (ticked)" : ""));
-    }
-
-    return lines;
-}
 
 class MidiLearnMenuTest : public EditorFixture
 {
