@@ -97,6 +97,7 @@ protected:
         const auto image = render (size, size,
             [&] (juce::Graphics& g)
             { lookAndFeel.drawRotarySlider (g, 0, 0, size, size, position, startAngle, endAngle, slider); });
+        EXPECT_EQ (pixelAt (image, 50, 50).getAlpha(), 0xFF) << "no frame drawn at " << position;
         lastBlue = pixelAt (image, 50, 50).getBlue();
         return pixelAt (image, 50, 50).getRed();
     }

@@ -166,7 +166,9 @@ TEST (VUMeter, FrameIndexIsClampedToTheStrip)
     for (const auto& c : cases)
     {
         meter.frameIndex = c.frameIndex;
-        EXPECT_EQ (snapshot (meter).getPixelAt (10, 10).getRed(), c.drawn) << "frameIndex " << c.frameIndex;
+        const auto pixel = snapshot (meter).getPixelAt (10, 10);
+        EXPECT_EQ (pixel.getAlpha(), 0xFF) << "frameIndex " << c.frameIndex << " drew no frame";
+        EXPECT_EQ (pixel.getRed(), c.drawn) << "frameIndex " << c.frameIndex;
     }
 
     meter.setImage (editortest::indexedFilmstrip (20, 1, 0x40));
