@@ -17,13 +17,15 @@ public:
     const juce::Image& getImage() const noexcept { return image; }
     const juce::String& getCaption() const noexcept { return caption; }
 
+private:
+    juce::Image image;
+    juce::String caption;
+
+public:
     // Kept for the editor's timer, which alone reads and writes them and repaints on change.
     float shownLevel = 0.0f;
     int frameIndex = 0;
 
 private:
-    juce::Image image;
-    juce::String caption;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUMeter)
 };
