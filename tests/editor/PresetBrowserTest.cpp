@@ -168,6 +168,8 @@ TEST_F (PresetBrowserTest, SaveWithNothingLegalInTheNameWritesNothing)
         EXPECT_FALSE (nameField().isVisible());
         EXPECT_EQ (saveButton().getButtonText(), "SAVE");
         EXPECT_EQ (PresetTesting::snapshotFiles (home.home), before);
+        // Hidden files too: a name reduced to nothing would leave a bare ".q7ss".
+        EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_EQ (currentName(), "Q7 Init");
         EXPECT_EQ (boxLines(), factoryLines);
         EXPECT_EQ (hostDisplay.programChanges, noticesBefore);
