@@ -107,8 +107,15 @@ TEST_F (EditorPaintTest, FramesHeaderAndFooterTextsAreInPlace)
 
     // outer light frame at 1.5, inner dark frame at 4.5
     EXPECT_GT (brightness (image.getPixelAt (1, 350)), brightness (image.getPixelAt (4, 350)));
-    EXPECT_LT (brightness (image.getPixelAt (4, 350)), brightness (image.getPixelAt (8, 350)));
-    EXPECT_LT (image.getPixelAt (4, 350).getRed(), 0x10);
+    // the inner frame lays black at 0xCC over whatever is there: a fifth of the light is left
+    for (const auto& [frame, inside] : { std::pair { juce::Point { 4, 350 }, juce::Point { 8, 350 } },
+             std::pair { juce::Point { 570, 4 }, juce::Point { 570, 8 } },
+             std::pair { juce::Point { 1135, 350 }, juce::Point { 1131, 350 } } })
+    {
+        const float f = brightness (image.getPixelAt (frame.x, frame.y));
+        const float i = brightness (image.getPixelAt (inside.x, inside.y));
+        EXPECT_LT (f, 0.5f * i) << frame.toString() << ": " << f << " against " << i;
+    }
 
     // glow line along the header's bottom: yellow in the middle, fading at the ends
     const auto core = image.getPixelAt (570, 72);

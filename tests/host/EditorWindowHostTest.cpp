@@ -94,7 +94,7 @@ TEST_F (EditorWindowHostTest, AHostResizeLeavesThePluginWindowAtItsSize)
         EXPECT_FALSE (w.getWidth() == 800 && w.getHeight() == 500) << "the plug-in followed the host's resize";
 }
 
-TEST_F (EditorWindowHostTest, OpensAndClosesRepeatedlyWhileTheHostPlays)
+TEST_F (EditorWindowHostTest, OpensAndClosesRepeatedlyWhileTheHostPlaysAndAutomates)
 {
     ASSERT_TRUE (plugin->prepare (48000.0, 256));
     std::atomic<bool> playing { true };
@@ -111,6 +111,8 @@ TEST_F (EditorWindowHostTest, OpensAndClosesRepeatedlyWhileTheHostPlays)
                     midi.addEvent (juce::MidiMessage::noteOn (1, 45 + n % 12, 0.9f), 0);
                 buffer.clear();
                 plugin->processBlock (buffer, midi);
+                // host automation from the audio thread, which the window's controls follow
+                plugin->setParameter (n % 2 == 0 ? "oscModel" : "cutoff", (float)(n % 10) / 9.0f);
                 blocks.fetch_add (1);
                 juce::Thread::sleep (1);
             }
