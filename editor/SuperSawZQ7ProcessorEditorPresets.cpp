@@ -170,6 +170,11 @@ void SuperSawZQ7ProcessorEditor::hidePresetNameEditor()
     if (!presetNameEditor.isVisible())
         return;
 
+    // A press on OK takes the focus before its click arrives, so the field would be gone when the
+    // click asks it to save; it stays for that click.
+    if (savePresetButton.isDown())
+        return;
+
     presetNameEditor.setVisible (false);
     savePresetButton.setButtonText ("SAVE");
 }
