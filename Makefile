@@ -23,7 +23,7 @@ BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
 DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
-    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
+    libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
     fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
