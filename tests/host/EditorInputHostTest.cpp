@@ -82,11 +82,19 @@ protected:
         EditorWindow::runMessages (150);
     }
 
+    // As a hand clicks: the plug-in runs its message loop between press and release.
+    static void click (int button = 1)
+    {
+        X11Input::press (button);
+        EditorWindow::runMessages (120);
+        X11Input::release (button);
+        EditorWindow::runMessages (400);
+    }
+
     void clickAt (int x, int y, int button = 1)
     {
         pointAt (x, y);
-        X11Input::click (button);
-        EditorWindow::runMessages (400);
+        click (button);
     }
 
     // Pixels around the CUTOFF knob (54 by 54 at (274, 223)) that are markedly more yellow in `to`
@@ -140,8 +148,7 @@ TEST_F (EditorInputHostTest, LearnFromTheKnobMenuMapsTheControllerTheHostSends)
     ASSERT_TRUE (menu.has_value()) << "no menu opened on the right-click";
     X11Input::moveTo (menu->x + menu->width / 2, menu->y + menu->height * 43 / 100);
     EditorWindow::runMessages (200);
-    X11Input::click (1);
-    EditorWindow::runMessages (500);
+    click();
 
     const auto whileLearning = window->capture();
     EXPECT_GT (pixelsMoreYellowAroundCutoff (before, whileLearning), 50) << "no learn halo on the CUTOFF knob";

@@ -62,11 +62,15 @@ void moveTo (int x, int y)
     flush();
 }
 
-void click (int button)
+void press (int button)
 {
     XTestFakeButtonEvent (display(), (unsigned int)button, True, CurrentTime);
     flush();
-    XTestFakeButtonEvent (display(), (unsigned int)button, False, 30);
+}
+
+void release (int button)
+{
+    XTestFakeButtonEvent (display(), (unsigned int)button, False, CurrentTime);
     flush();
 }
 

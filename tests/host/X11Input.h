@@ -23,7 +23,8 @@ bool originOnScreen (unsigned long window, int& x, int& y);
 std::vector<ScreenWindow> topLevelWindows();
 
 void moveTo (int x, int y);
-void click (int button); // 1 left, 3 right
+void press (int button); // 1 left, 3 right
+void release (int button);
 void pressKey (const char* keysymName); // "Return", "a", "space"
 void typeText (const std::string& lowercaseLettersAndSpaces);
 } // namespace X11Input
