@@ -59,8 +59,21 @@ TEST_F (EditorWindowHostTest, OpensInARealWindowAtItsFixedSizeAndPaintsThere)
     EXPECT_TRUE (window->getTopLevel().isOnDesktop());
     EXPECT_TRUE (hasPluginWindowOfEditorSize (*window)) << "the view is attached inside the top-level window";
 
+    // Tests share one virtual display; a window of another test on top must not end up in the picture.
+    struct Cover : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::magenta); }
+    } cover;
+    cover.setBounds (0, 0, 1140, 700);
+    cover.addToDesktop (0);
+    cover.setVisible (true);
+    cover.toFront (false);
+    EditorWindow::runMessages (300);
+
     const auto picture = window->capture();
+    cover.removeFromDesktop();
     ASSERT_TRUE (picture.isValid());
+    EXPECT_NE (picture.getPixelAt (570, 350), juce::Colours::magenta) << "the covering window was captured";
     ASSERT_EQ (picture.getWidth(), 1140);
     ASSERT_EQ (picture.getHeight(), 700);
 

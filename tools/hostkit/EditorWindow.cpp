@@ -63,6 +63,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
     window->topLevel = std::make_unique<TopLevel> (*window->editor);
     window->topLevel->setTopLeftPosition (0, 0);
     window->topLevel->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    if (auto* peer = window->topLevel->getPeer())
+        X11Screen::keepContentsOffscreen ((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle());
     window->topLevel->setVisible (true);
     window->topLevel->toFront (false);
     return window;

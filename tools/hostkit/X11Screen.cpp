@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+
+#include <set>
 
 namespace X11Screen
 {
@@ -12,6 +15,12 @@ Display* connection()
 {
     static Display* display = XOpenDisplay (nullptr);
     return display;
+}
+
+std::set<unsigned long>& offscreenWindows()
+{
+    static std::set<unsigned long> windows;
+    return windows;
 }
 
 int ignoreError (Display*, XErrorEvent*)
@@ -58,6 +67,21 @@ void ignoreErrors()
     XSetErrorHandler (ignoreError);
 }
 
+bool keepContentsOffscreen (unsigned long window)
+{
+    auto* display = connection();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+    if (display == nullptr || !XCompositeQueryExtension (display, &eventBase, &errorBase)
+        || XCompositeQueryVersion (display, &major, &minor) == 0 || (major == 0 && minor < 2))
+        return false;
+
+    // Automatic: the server still shows the window on screen as before.
+    XCompositeRedirectWindow (display, static_cast<Window> (window), CompositeRedirectAutomatic);
+    XSync (display, False);
+    offscreenWindows().insert (window);
+    return true;
+}
+
 std::vector<WindowInfo> descendants (unsigned long window)
 {
     std::vector<WindowInfo> out;
@@ -68,6 +92,68 @@ std::vector<WindowInfo> descendants (unsigned long window)
     }
     return out;
 }
+
+namespace
+{
+std::uint32_t channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const auto bits = mask >> shift;
+    return static_cast<std::uint32_t> (((pixel >> shift) & bits) * 255u / bits);
+}
+
+// Copies an image into the picture at (left, top), clipped to the picture.
+void paste (XImage* image, int left, int top, int width, int height, std::vector<std::uint32_t>& pixels)
+{
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+        {
+            const int px = left + x, py = top + y;
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            const auto p = XGetPixel (image, x, y);
+            pixels[static_cast<size_t> (py) * static_cast<size_t> (width) + static_cast<size_t> (px)] = 0xFF000000u
+                | (channel (p, image->red_mask) << 16) | (channel (p, image->green_mask) << 8)
+                | channel (p, image->blue_mask);
+        }
+}
+
+// Each window of a redirected tree from its own storage, parents before children, so that
+// windows of another depth (a plug-in's ARGB window) come along too.
+void pasteTree (
+    Display* display, Window window, int left, int top, int width, int height, std::vector<std::uint32_t>& pixels)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return;
+
+    if (XImage* image = XGetImage (display, window, 0, 0, static_cast<unsigned int> (attributes.width),
+            static_cast<unsigned int> (attributes.height), AllPlanes, ZPixmap))
+    {
+        paste (image, left, top, width, height, pixels);
+        XDestroyImage (image);
+    }
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes child {};
+        if (XGetWindowAttributes (display, children[i], &child) != 0)
+            pasteTree (display, children[i], left + child.x + child.border_width, top + child.y + child.border_width,
+                width, height, pixels);
+    }
+    if (children != nullptr)
+        XFree (children);
+}
+} // namespace
 
 bool capture (unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels)
 {
@@ -81,42 +167,26 @@ bool capture (unsigned long window, int& width, int& height, std::vector<std::ui
         || attributes.map_state != IsViewable)
         return false;
 
-    // Read from the root window, so that the embedded plug-in window's pixels come along
-    // whatever its visual.
+    width = attributes.width;
+    height = attributes.height;
+    pixels.assign (static_cast<size_t> (width) * static_cast<size_t> (height), 0xFF000000u);
+
+    if (offscreenWindows().count (window) != 0)
+    {
+        pasteTree (display, static_cast<Window> (window), 0, 0, width, height, pixels);
+        return true;
+    }
+
+    // What the screen shows in the window's place, the embedded plug-in window included.
     const Window root = DefaultRootWindow (display);
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates (display, static_cast<Window> (window), root, 0, 0, &rootX, &rootY, &child);
-
-    XImage* image = XGetImage (display, root, rootX, rootY, static_cast<unsigned int> (attributes.width),
-        static_cast<unsigned int> (attributes.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage (display, root, rootX, rootY, static_cast<unsigned int> (width),
+        static_cast<unsigned int> (height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
-
-    width = attributes.width;
-    height = attributes.height;
-    pixels.assign (static_cast<size_t> (width) * static_cast<size_t> (height), 0);
-
-    const auto channel = [] (unsigned long pixel, unsigned long mask) -> std::uint32_t
-    {
-        if (mask == 0)
-            return 0;
-        int shift = 0;
-        while (((mask >> shift) & 1u) == 0)
-            ++shift;
-        const auto bits = mask >> shift;
-        return static_cast<std::uint32_t> (((pixel >> shift) & bits) * 255u / bits);
-    };
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto p = XGetPixel (image, x, y);
-            pixels[static_cast<size_t> (y) * static_cast<size_t> (width) + static_cast<size_t> (x)] = 0xFF000000u
-                | (channel (p, image->red_mask) << 16) | (channel (p, image->green_mask) << 8)
-                | channel (p, image->blue_mask);
-        }
-
+    paste (image, 0, 0, width, height, pixels);
     XDestroyImage (image);
     return true;
 }

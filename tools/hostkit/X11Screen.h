@@ -24,7 +24,13 @@ struct WindowInfo
 // Every window below `window`, depth first, with its geometry.
 std::vector<WindowInfo> descendants (unsigned long window);
 
-// The pixels the screen shows inside `window` (children included), as 0xAARRGGBB rows
-// with alpha 0xFF. Empty when the window is not on screen.
+// Keeps the contents of `window` and everything inside it in an off-screen picture of its
+// own (the Composite extension), so that a capture reads the window even while another
+// window covers it (tests run side by side on one virtual display). False without Composite.
+bool keepContentsOffscreen (unsigned long window);
+
+// The pixels of `window` (children included), as 0xAARRGGBB rows with alpha 0xFF: from its
+// off-screen picture when it has one, else from what the screen shows in its place.
+// False when the window is not on screen.
 bool capture (unsigned long window, int& width, int& height, std::vector<std::uint32_t>& pixels);
 } // namespace X11Screen
