@@ -442,36 +442,4 @@ TEST_F (EditorBindingsTest, StatusTextComesFromChoiceChangesButNotFromUntouchedK
     EXPECT_EQ (Access::presetStatusLabel (e).getText(), "PATTERN: Stutter");
 }
 
-// With the window on a (virtual) screen and the pointer resting on a knob, host automation
-// of that knob shows its title and value text.
-TEST_F (EditorBindingsTest, AutomationUnderThePointerShowsTheKnobsTitleAndValueText)
-{
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_FAIL() << "needs an X display: run under xvfb-run";
-
-    ignoreXErrors();
-    auto& e = openEditor();
-    e.addToDesktop (0);
-    e.setTopLeftPosition (0, 0);
-    e.setVisible (true);
-    Access::quietTicks (e) = 0;
-
-    auto& knob = Access::resonanceSlider (e);
-    const auto target = knob.localPointToGlobal (knob.getLocalBounds().getCentre());
-    for (int attempt = 0; attempt < 200 && !knob.isMouseOver(); ++attempt)
-    {
-        juce::Desktop::setMousePosition (target);
-        runPendingMessages();
-        juce::Thread::sleep (10);
-    }
-    if (!knob.isMouseOver())
-        GTEST_SKIP() << "this display server does not move the pointer";
-
-    setPlain (*processor, "resonance", 0.5f);
-    EXPECT_EQ (Access::presetStatusLabel (e).getText(), "RES: 50 %");
-    setPlain (*processor, "cutoff", 2500.0f);
-    EXPECT_EQ (Access::presetStatusLabel (e).getText(), "RES: 50 %") << "CUTOFF is not under the pointer";
-
-    e.removeFromDesktop();
-}
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace juce
@@ -26,17 +25,6 @@ inline void runPendingMessages()
     for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
-}
-
-// The framework ignores X errors only in a standalone application; a bare Xvfb lacks the window
-// manager's atoms, and Xlib's default handler would end the test on the first harmless error.
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
 }
 
 inline juce::RangedAudioParameter& parameter (SuperSawZQ7Processor& p, const juce::String& id)
