@@ -1,7 +1,10 @@
 # Kelvo Trance Synth: one-command build, test and run on Debian.
-#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it and render a demo
+#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it, render a demo
+#               and write a screenshot of the plug-in's window (build/kelvo-editor.png)
+#   make screenshot  only the screenshot, through the installed bundle (under Xvfb without a display)
 #   make test   build everything and run every test
 #   make bench  build and run the benchmarks
+#   make artwork  redraw the editor's pictures in resources/
 
 BUILD_DIR  ?= build
 BUILD_TYPE ?= Release
@@ -13,19 +16,25 @@ BUNDLE_NAME   := Kelvo Trance Synth.vst3
 BUILT_BUNDLE  := $(BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
 MODULE_INFO   := $(BUILD_DIR)/tools/kelvo_module_info
 RENDER        := $(BUILD_DIR)/tools/kelvo_render
+SCREENSHOT    := $(BUILD_DIR)/tools/kelvo_editor_screenshot
+EDITOR_PNG    ?= $(BUILD_DIR)/kelvo-editor.png
 DEMO_WAV      ?= $(BUILD_DIR)/kelvo-demo.wav
 BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
 DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
-    libxinerama-dev libxrandr-dev libxrender-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev
+    libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
+    fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # Steps of `make run`, in order.
-RUN_STEPS := install show-module render
+RUN_STEPS := install show-module render screenshot
 
 .PHONY: all deps configure build test bench run $(RUN_STEPS) clean
+
+# Runs a command on the display, or on a virtual one (Xvfb) when there is none.
+ON_DISPLAY := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null && echo "xvfb-run -a")
 
 all: build
 
@@ -60,6 +69,13 @@ test: build
 	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
 	fi
 
+# Redraws the editor's pictures into resources/, from which the build embeds them.
+ARTWORK := $(BUILD_DIR)/tools/kelvo_artwork_artefacts/$(BUILD_TYPE)/kelvo_artwork
+.PHONY: artwork
+artwork: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target kelvo_artwork
+	"$(ARTWORK)" resources
+
 bench: build
 	@if [ -x "$(BENCH)" ]; then "$(BENCH)"; else echo "No benchmarks built yet."; fi
 
@@ -77,6 +93,10 @@ show-module: install
 # Chords and a lead line on a few factory presets, through the installed bundle.
 render: install
 	"$(RENDER)" --bundle "$(VST3_DIR)/$(BUNDLE_NAME)" --out "$(DEMO_WAV)"
+
+# Opens the installed plug-in's window as a DAW would and writes what it shows to $(EDITOR_PNG).
+screenshot: install
+	$(ON_DISPLAY) "$(SCREENSHOT)" --bundle "$(VST3_DIR)/$(BUNDLE_NAME)" --out "$(EDITOR_PNG)"
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -39,13 +39,13 @@ $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "ASan+UBSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS) || exit 1; \
+	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) || exit 1; \
 	echo "ASan+UBSan tests: $$(( $$(date +%s) - t0 )) s"
 
 test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(TSAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "TSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && ctest --output-on-failure -j$(SANITIZER_JOBS) -L unit || exit 1; \
+	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) -L unit || exit 1; \
 	echo "TSan tests: $$(( $$(date +%s) - t0 )) s"
 
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt

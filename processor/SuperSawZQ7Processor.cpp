@@ -1,5 +1,6 @@
 #include "processor/SuperSawZQ7Processor.h"
 
+#include "editor/SuperSawZQ7ProcessorEditor.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "processor/LfoSettings.h"
@@ -296,11 +297,11 @@ bool SuperSawZQ7Processor::producesMidi() const
 
 juce::AudioProcessorEditor* SuperSawZQ7Processor::createEditor()
 {
-    return nullptr;
+    return new SuperSawZQ7ProcessorEditor (*this);
 }
 bool SuperSawZQ7Processor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int SuperSawZQ7Processor::getNumPrograms()

@@ -1,0 +1,278 @@
+// The window as a host opens and closes it: size, children, the state it opens with, and
+// what it leaves behind when it goes.
+
+#include "presets/FactoryPreset.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace EditorWindowTesting;
+using Editor = SuperSawZQ7ProcessorEditor;
+
+class EditorWindowTest : public EditorWindowFixture
+{
+};
+
+TEST_F (EditorWindowTest, OpensAtItsFixedSizeAndCannotBeResized)
+{
+    ASSERT_TRUE (processor->hasEditor());
+    auto& e = openEditor();
+
+    EXPECT_EQ (processor->getActiveEditor(), &e);
+    EXPECT_EQ (e.getWidth(), 1140);
+    EXPECT_EQ (e.getHeight(), 700);
+    EXPECT_FALSE (e.isResizable()) << "the host may not resize the window";
+
+    for (auto* child : e.getChildren())
+    {
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr) << "no corner resizer";
+        EXPECT_EQ (dynamic_cast<juce::ResizableBorderComponent*> (child), nullptr);
+    }
+}
+
+// Later children lie above earlier ones, so the order is part of what the user sees:
+// the name field must cover the preset box.
+TEST_F (EditorWindowTest, AddsItsChildrenInConstructionOrder)
+{
+    auto& e = openEditor();
+
+    std::vector<juce::Component*> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.push_back (Access::typeCards (e)[(size_t)i].get());
+
+    const auto knob = [&] (juce::Component& slider, juce::Component& label)
+    {
+        expected.push_back (&slider);
+        expected.push_back (&label);
+    };
+    knob (Access::voiceCountSlider (e), Access::voiceCountLabel (e));
+    knob (Access::spreadSlider (e), Access::spreadLabel (e));
+    knob (Access::mixSlider (e), Access::mixLabel (e));
+    knob (Access::widthSlider (e), Access::widthLabel (e));
+    knob (Access::subLevelSlider (e), Access::subLevelLabel (e));
+    knob (Access::noiseLevelSlider (e), Access::noiseLevelLabel (e));
+    knob (Access::cutoffSlider (e), Access::cutoffLabel (e));
+    knob (Access::resonanceSlider (e), Access::resonanceLabel (e));
+    knob (Access::driveSlider (e), Access::driveLabel (e));
+    knob (Access::keytrackSlider (e), Access::keytrackLabel (e));
+    knob (Access::envAmountSlider (e), Access::envAmountLabel (e));
+    knob (Access::filterSlopeBox (e), Access::filterSlopeLabel (e));
+    knob (Access::fAttackSlider (e), Access::fAttackLabel (e));
+    knob (Access::fDecaySlider (e), Access::fDecayLabel (e));
+    knob (Access::fSustainSlider (e), Access::fSustainLabel (e));
+    knob (Access::fReleaseSlider (e), Access::fReleaseLabel (e));
+    knob (Access::attackSlider (e), Access::attackLabel (e));
+    knob (Access::decaySlider (e), Access::decayLabel (e));
+    knob (Access::sustainSlider (e), Access::sustainLabel (e));
+    knob (Access::releaseSlider (e), Access::releaseLabel (e));
+    knob (Access::gainSlider (e), Access::gainLabel (e));
+    knob (Access::tightSlider (e), Access::tightLabel (e));
+    knob (Access::driftSlider (e), Access::driftLabel (e));
+    expected.push_back (&Access::gateButton (e));
+    knob (Access::gatePatternBox (e), Access::gatePatternLabel (e));
+    knob (Access::gateRateBox (e), Access::gateRateLabel (e));
+    knob (Access::gateDepthSlider (e), Access::gateDepthLabel (e));
+    knob (Access::gateSmoothSlider (e), Access::gateSmoothLabel (e));
+    knob (Access::chorusMixSlider (e), Access::chorusMixLabel (e));
+    knob (Access::chorusRateSlider (e), Access::chorusRateLabel (e));
+    knob (Access::chorusDepthSlider (e), Access::chorusDepthLabel (e));
+    knob (Access::reverbMixSlider (e), Access::reverbMixLabel (e));
+    knob (Access::reverbSizeSlider (e), Access::reverbSizeLabel (e));
+    knob (Access::lfoRateSlider (e), Access::lfoRateLabel (e));
+    knob (Access::lfoShapeBox (e), Access::lfoShapeLabel (e));
+    knob (Access::lfoDivisionBox (e), Access::lfoDivisionLabel (e));
+    knob (Access::lfoPitchSlider (e), Access::lfoPitchLabel (e));
+    knob (Access::lfoFilterSlider (e), Access::lfoFilterLabel (e));
+    knob (Access::lfoAmpSlider (e), Access::lfoAmpLabel (e));
+    expected.push_back (&Access::lfoSyncButton (e));
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &Access::presetStatusLabel (e),
+             &Access::voiceMeter (e), &Access::vuMeter (e), &Access::midiLearnButton (e),
+             &Access::midiLearnStatusLabel (e), &Access::presetBox (e), &Access::categoryBox (e),
+             &Access::prevPresetButton (e), &Access::nextPresetButton (e), &Access::savePresetButton (e),
+             &Access::deletePresetButton (e), &Access::presetNameEditor (e) })
+        expected.push_back (c);
+
+    ASSERT_EQ (e.getNumChildComponents(), (int)expected.size());
+    for (int i = 0; i < e.getNumChildComponents(); ++i)
+        EXPECT_EQ (e.getChildComponent (i), expected[(size_t)i]) << "child " << i;
+
+    for (int i = 0; i + 1 < e.getNumChildComponents(); ++i)
+        EXPECT_TRUE (e.getChildComponent (i)->isVisible()) << "child " << i;
+    EXPECT_FALSE (Access::presetNameEditor (e).isVisible()) << "the name field opens hidden";
+}
+
+TEST_F (EditorWindowTest, OpensWithTheModelCardAndTheRestingTextsOfThePreset)
+{
+    setPlain (*processor, "oscModel", 1.0f);
+    auto& e = openEditor();
+
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (Access::typeCards (e)[(size_t)k]->isSelected(), k == 1) << "card " << k;
+    EXPECT_NEAR (Access::tightSlider (e).getAlpha(), 0.35f, 0.5f / 255.0f) << "alpha is kept in 8 bits";
+
+    EXPECT_EQ (Access::categoryBox (e).getText(), "All");
+    EXPECT_EQ (Access::categoryBox (e).getSelectedId(), 1);
+    EXPECT_TRUE (Access::presetStatusLabel (e).getText().isEmpty());
+    EXPECT_TRUE (Access::midiLearnStatusLabel (e).getText().isEmpty());
+    EXPECT_EQ (Access::presetBox (e).getTextWhenNothingSelected(), "Custom");
+    EXPECT_EQ (Access::quietTicks (e), 20);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 33);
+}
+
+TEST_F (EditorWindowTest, WidgetsOutsideTheParametersCarryTheirTextsAndTooltips)
+{
+    auto& e = openEditor();
+
+    struct Row
+    {
+        juce::Button& button;
+        const char* text;
+        const char* tooltip;
+    };
+    const Row rows[] = {
+        { Access::prevPresetButton (e), "<", "Previous preset" },
+        { Access::nextPresetButton (e), ">", "Next preset" },
+        { Access::savePresetButton (e), "SAVE", "Save preset" },
+        { Access::deletePresetButton (e), "DELETE", "Delete preset" },
+        { Access::midiLearnButton (e), "MIDI LEARN",
+            "Click: cancels current MIDI Learn. Right-click any knob to map it." },
+        { Access::gateButton (e), "GATE", "Trance gate on/off (sync al host)" },
+        { Access::lfoSyncButton (e), "SYNC",
+            "Sync ON: the LFO follows the host tempo (DIVISION). OFF: free rate in Hz (RATE)" },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (row.button.getButtonText(), row.text);
+        EXPECT_EQ (row.button.getTooltip(), row.tooltip) << row.text;
+    }
+    EXPECT_FALSE (Access::midiLearnButton (e).getClickingTogglesState());
+    EXPECT_TRUE (Access::gateButton (e).getClickingTogglesState());
+    EXPECT_TRUE (Access::lfoSyncButton (e).getClickingTogglesState());
+
+    EXPECT_EQ (Access::presetBox (e).getTooltip(), "Factory and user presets");
+    EXPECT_EQ (Access::categoryBox (e).getTooltip(), "Filter factory presets by category");
+
+    auto& category = Access::categoryBox (e);
+    const auto categories = getFactoryPresetCategories();
+    ASSERT_EQ (category.getNumItems(), categories.size() + 1);
+    EXPECT_EQ (category.getItemText (0), "All");
+    EXPECT_EQ (category.getItemId (0), 1);
+    for (int k = 0; k < categories.size(); ++k)
+    {
+        EXPECT_EQ (category.getItemText (k + 1), categories[k]);
+        EXPECT_EQ (category.getItemId (k + 1), k + 2);
+    }
+
+    auto& name = Access::presetNameEditor (e);
+    EXPECT_EQ (name.getTextToShowWhenEmpty(), "Preset name...");
+    EXPECT_EQ (name.getJustificationType(), juce::Justification (juce::Justification::centredLeft));
+    name.setText (juce::String::repeatedString ("x", 60), false);
+    name.clear();
+    name.insertTextAtCaret (juce::String::repeatedString ("y", 60));
+    EXPECT_EQ (name.getText().length(), 40) << "at most 40 characters";
+
+    EXPECT_EQ (
+        Access::presetStatusLabel (e).getJustificationType(), juce::Justification (juce::Justification::centredRight));
+    EXPECT_EQ (Access::presetStatusLabel (e).findColour (juce::Label::textColourId), juce::Colour (0xFFFFE600));
+    EXPECT_EQ (
+        Access::midiLearnStatusLabel (e).getJustificationType(), juce::Justification (juce::Justification::centred));
+    EXPECT_EQ (Access::midiLearnStatusLabel (e).findColour (juce::Label::textColourId), juce::Colour (0xFFFFE600));
+
+    EXPECT_EQ (Access::vuMeter (e).getCaption(), "OUT");
+    EXPECT_TRUE (Access::vuMeter (e).getImage().isValid());
+    EXPECT_EQ (Access::vuMeter (e).getImage().getWidth(), 220);
+    EXPECT_EQ (Access::vuMeter (e).getImage().getHeight(), 28160);
+    EXPECT_EQ (Access::gainSlider (e).getProperties()["isOutput"], juce::var (true));
+    EXPECT_EQ (&e.getLookAndFeel(), &Access::lookAndFeel (e));
+}
+
+// Builds the editor in memory the test keeps, destroys it, overwrites that memory and then
+// moves every parameter from the message thread and from another one. Anything the editor
+// left registered (a parameter listener, an async update, a timer) reaches garbage and crashes.
+TEST_F (EditorWindowTest, LeavesNothingRegisteredWhenItGoes)
+{
+    auto* storage
+        = static_cast<unsigned char*> (::operator new (sizeof (Editor), std::align_val_t { alignof (Editor) }));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto* e = new (storage) Editor (*processor);
+        runPendingMessages();
+        e->~Editor();
+        std::memset (storage, 0xA5, sizeof (Editor));
+
+        auto& parameters = processor->getParameters();
+        for (auto* p : parameters)
+            p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.1f : 0.9f);
+        std::thread automation (
+            [&parameters]
+            {
+                for (auto* p : parameters)
+                    p->setValueNotifyingHost (p->getValue() > 0.5f ? 0.2f : 0.8f);
+            });
+        automation.join();
+        runPendingMessages();
+    }
+
+    ::operator delete (storage, std::align_val_t { alignof (Editor) });
+    SUCCEED();
+}
+
+// The host opens and closes the window while its audio thread plays and automates.
+TEST_F (EditorWindowTest, OpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    processor->prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            auto& vts = processor->valueTreeState;
+            const char* automated[] = { "cutoff", "oscModel", "gateOn", "lfoShape", "lfoSync", "filterSlope" };
+            for (int n = 0; running.load(); ++n)
+            {
+                midi.clear();
+                if (n % 8 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + n % 24, 0.8f), 0);
+                if (n % 8 == 4)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+                auto* p = vts.getParameter (automated[n % 6]);
+                p->setValueNotifyingHost (static_cast<float> ((n * 37) % 100) / 99.0f);
+                blocks.fetch_add (1);
+            }
+        });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        auto& e = openEditor();
+        EXPECT_EQ (e.getWidth(), 1140);
+        EXPECT_EQ (e.getHeight(), 700);
+        for (int i = 0; i < 5; ++i)
+        {
+            runPendingMessages();
+            std::this_thread::yield();
+        }
+        closeEditor();
+        EXPECT_EQ (processor->getActiveEditor(), nullptr);
+        runPendingMessages();
+    }
+
+    running = false;
+    audio.join();
+    runPendingMessages();
+    EXPECT_GT (blocks.load(), 0);
+    processor->releaseResources();
+}
+} // namespace

@@ -1,0 +1,388 @@
+#include "tests/editor/EditorBehaviourFixture.h"
+
+#include <vector>
+
+namespace
+{
+using namespace EditorTesting;
+
+const std::vector<std::string> factoryLines {
+    "# FACTORY",
+    "1 Q7 Init",
+    "2 Q7 Uplifting Lead",
+    "3 Q7 Psy Lead",
+    "4 Q7 Hyper Saw",
+    "5 Q7 Full-On Psy Lead",
+    "6 Q7 Analog Lead",
+    "7 Q7 Creamy Lead",
+    "8 Q7 Vibrato Lead",
+    "9 Q7 Trance Pluck",
+    "10 Q7 Classic Pluck",
+    "11 Q7 Hard Trance Stab",
+    "12 Q7 Gated Trance Chords",
+    "13 Q7 Warm Pad",
+    "14 Q7 Ethereal Pad",
+    "15 Q7 Vintage Strings",
+    "16 Q7 Warm Chords",
+    "17 Q7 Offbeat Pump Pad",
+    "18 Q7 Wobble Pad",
+    "19 Q7 Tremolo Pad",
+    "20 Q7 Bass",
+    "21 Q7 Canonic Bass",
+    "22 Q7 Riser FX",
+    "23 Q7 Noise Sweep",
+};
+
+std::vector<std::string> concat (std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Counts the program-change notices the host would get.
+struct HostDisplayCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        programChanges += details.programChanged ? 1 : 0;
+    }
+
+    int programChanges = 0;
+};
+
+class PresetBrowserTest : public EditorFixture
+{
+protected:
+    PresetBrowserTest() { processor.addListener (&hostDisplay); }
+    ~PresetBrowserTest() override { processor.removeListener (&hostDisplay); }
+
+    juce::ComboBox& box() { return Access::presetBox (*editor); }
+    juce::TextButton& saveButton() { return Access::saveButton (*editor); }
+    juce::TextButton& deleteButton() { return Access::deleteButton (*editor); }
+    juce::TextEditor& nameField() { return Access::nameEditor (*editor); }
+    std::vector<std::string> boxLines() { return linesOf (*box().getRootMenu()); }
+    juce::String currentName() { return processor.presetStore.getCurrentPresetName(); }
+
+    // A user preset file saved by the store, the current preset put back to "Q7 Init" afterwards.
+    void addUserPreset (const juce::String& name, float cutoffHz)
+    {
+        parameter ("cutoff").setValueNotifyingHost (parameter ("cutoff").convertTo0to1 (cutoffHz));
+        ASSERT_TRUE (processor.presetStore.saveUserPresetFile (name));
+        processor.presetStore.loadFactoryPreset (0);
+    }
+
+    void reopenEditor()
+    {
+        editor.reset();
+        openEditor();
+    }
+
+    void saveWithName (const juce::String& text)
+    {
+        if (!nameField().isVisible())
+            saveButton().onClick();
+
+        ASSERT_TRUE (nameField().isVisible());
+        nameField().setText (text, false);
+        saveButton().onClick();
+    }
+
+    HostDisplayCounter hostDisplay;
+};
+
+TEST_F (PresetBrowserTest, ListsTheFactoryPresetsAndSelectsTheCurrentOne)
+{
+    EXPECT_EQ (boxLines(), factoryLines);
+    EXPECT_EQ (box().getSelectedId(), 1);
+    EXPECT_EQ (box().getText(), "Q7 Init");
+}
+
+TEST_F (PresetBrowserTest, CategoryFilterKeepsFactoryIdsAndTheUserSection)
+{
+    addUserPreset ("Bass Line", 500.0f);
+    addUserPreset ("air", 900.0f);
+    reopenEditor();
+
+    auto& category = Access::categoryBox (*editor);
+    ASSERT_EQ (category.getItemText (5), "Pad");
+    category.setSelectedItemIndex (5, juce::sendNotificationSync);
+
+    EXPECT_EQ (boxLines(),
+        (std::vector<std::string> { "# FACTORY", "13 Q7 Warm Pad", "14 Q7 Ethereal Pad", "15 Q7 Vintage Strings",
+            "16 Q7 Warm Chords", "17 Q7 Offbeat Pump Pad", "18 Q7 Wobble Pad", "19 Q7 Tremolo Pad", "---", "# USER",
+            "1001 air", "1002 Bass Line" }));
+    // "Q7 Init" is hidden by the filter, so nothing is selected and the box shows "Custom".
+    EXPECT_EQ (box().getSelectedId(), 0);
+    EXPECT_EQ (box().getTextWhenNothingSelected(), "Custom");
+    EXPECT_EQ (currentName(), "Q7 Init");
+
+    category.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (boxLines(), concat (factoryLines, { "---", "# USER", "1001 air", "1002 Bass Line" }));
+    EXPECT_EQ (box().getSelectedId(), 1);
+}
+
+TEST_F (PresetBrowserTest, SaveOpensTheNameFieldAndSavesUnderAUserSuffix)
+{
+    saveButton().onClick();
+
+    EXPECT_TRUE (nameField().isVisible());
+    EXPECT_EQ (nameField().getBounds(), box().getBounds());
+    EXPECT_EQ (nameField().getText(), "My Sound");
+    EXPECT_EQ (saveButton().getButtonText(), "OK");
+
+    const int noticesBefore = hostDisplay.programChanges;
+    saveWithName ("  Q7 Init  ");
+
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_TRUE (juce::File (presetFolder().getFullPathName() + "/Q7 Init (User).q7ss").existsAsFile());
+    EXPECT_EQ (currentName(), "Q7 Init (User)");
+    EXPECT_EQ (boxLines(), concat (factoryLines, { "---", "# USER", "1001 Q7 Init (User)" }));
+    EXPECT_EQ (box().getSelectedId(), 1001);
+    EXPECT_EQ (hostDisplay.programChanges, noticesBefore + 1);
+
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+    tick (29);
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+    tick();
+    EXPECT_EQ (saveButton().getButtonText(), "SAVE");
+
+    // On a user preset the field offers the preset's own name.
+    saveButton().onClick();
+    EXPECT_EQ (nameField().getText(), "Q7 Init (User)");
+    nameField().onEscapeKey();
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_EQ (saveButton().getButtonText(), "SAVE");
+}
+
+TEST_F (PresetBrowserTest, SaveWithNothingLegalInTheNameWritesNothing)
+{
+    for (const auto* text : { "", "     ", " \t ", ":?*<>|", "  \"#@,;  ", "\\/^" })
+    {
+        SCOPED_TRACE (text);
+        const auto before = PresetTesting::snapshotFiles (home.home);
+        const int noticesBefore = hostDisplay.programChanges;
+
+        saveWithName (text);
+
+        EXPECT_FALSE (nameField().isVisible());
+        EXPECT_EQ (saveButton().getButtonText(), "SAVE");
+        EXPECT_EQ (PresetTesting::snapshotFiles (home.home), before);
+        // Hidden files too: a name reduced to nothing would leave a bare ".q7ss".
+        EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (currentName(), "Q7 Init");
+        EXPECT_EQ (boxLines(), factoryLines);
+        EXPECT_EQ (hostDisplay.programChanges, noticesBefore);
+    }
+}
+
+TEST_F (PresetBrowserTest, ReturnKeySavesLikeThePress)
+{
+    saveButton().onClick();
+    nameField().setText ("Sunrise", false);
+    nameField().onReturnKey();
+
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_EQ (currentName(), "Sunrise");
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+}
+
+TEST_F (PresetBrowserTest, StepWrapsAndLoadsBeforeTheClickReturns)
+{
+    addUserPreset ("Zed", 440.0f);
+    processor.presetStore.loadFactoryPreset (22);
+    reopenEditor();
+    ASSERT_EQ (box().getSelectedId(), 23);
+
+    Access::nextButton (*editor).onClick();
+    EXPECT_EQ (box().getSelectedId(), 1001);
+    EXPECT_EQ (currentName(), "Zed");
+    EXPECT_NEAR (plain ("cutoff"), 440.0f, 0.5f);
+
+    Access::nextButton (*editor).onClick();
+    EXPECT_EQ (box().getSelectedId(), 1);
+    EXPECT_EQ (currentName(), "Q7 Init");
+    EXPECT_FLOAT_EQ (plain ("cutoff"), 8000.0f);
+
+    Access::prevButton (*editor).onClick();
+    EXPECT_EQ (box().getSelectedId(), 1001);
+    EXPECT_EQ (currentName(), "Zed");
+
+    // With nothing selected, "<" takes the last item and ">" the first.
+    processor.presetStore.setCurrentPresetName ("Custom");
+    reopenEditor();
+    ASSERT_EQ (box().getSelectedId(), 0);
+    Access::prevButton (*editor).onClick();
+    EXPECT_EQ (box().getSelectedId(), 1001);
+    EXPECT_EQ (currentName(), "Zed");
+
+    processor.presetStore.setCurrentPresetName ("Custom");
+    reopenEditor();
+    Access::nextButton (*editor).onClick();
+    EXPECT_EQ (box().getSelectedId(), 1);
+    EXPECT_EQ (currentName(), "Q7 Init");
+}
+
+TEST_F (PresetBrowserTest, SelectionStartsAQuietPeriodAndTellsTheHost)
+{
+    tick (20);
+    Access::showValueStatus (*editor, "CUTOFF", "1.0 kHz");
+    ASSERT_EQ (Access::presetStatus (*editor).getText(), "CUTOFF: 1.0 kHz");
+
+    const int noticesBefore = hostDisplay.programChanges;
+    box().setSelectedId (14, juce::sendNotificationSync);
+
+    EXPECT_EQ (currentName(), "Q7 Ethereal Pad");
+    EXPECT_FLOAT_EQ (plain ("cutoff"), 10500.0f);
+    EXPECT_EQ (Access::presetStatus (*editor).getText(), "");
+    EXPECT_EQ (hostDisplay.programChanges, noticesBefore + 1);
+
+    tick (19);
+    Access::showValueStatus (*editor, "RES", "10 %");
+    EXPECT_EQ (Access::presetStatus (*editor).getText(), "");
+    tick();
+    Access::showValueStatus (*editor, "RES", "10 %");
+    EXPECT_EQ (Access::presetStatus (*editor).getText(), "RES: 10 %");
+}
+
+TEST_F (PresetBrowserTest, UserItemsLoadByPositionInTheFolderAsItIsNow)
+{
+    addUserPreset ("Alpha", 300.0f);
+    addUserPreset ("Beta", 600.0f);
+    reopenEditor();
+    ASSERT_EQ (box().getItemText (box().getNumItems() - 1), "Beta");
+
+    // "Alpha" went away outside the plug-in: the second user item has no file at its position now.
+    ASSERT_TRUE (processor.presetStore.getUserPresetFile ("Alpha").deleteFile());
+    box().setSelectedId (1002, juce::sendNotificationSync);
+    EXPECT_EQ (currentName(), "Q7 Init");
+    EXPECT_EQ (box().getSelectedId(), 1);
+
+    // A new first file takes position 0: the item still reading "Alpha" loads it.
+    addUserPreset ("0 First", 1200.0f);
+    box().setSelectedId (1001, juce::sendNotificationSync);
+    EXPECT_EQ (currentName(), "0 First");
+    EXPECT_NEAR (plain ("cutoff"), 1200.0f, 0.5f);
+    EXPECT_EQ (box().getSelectedId(), 0);
+}
+
+TEST_F (PresetBrowserTest, DeleteOnAFactoryPresetSaysUserOnly)
+{
+    deleteButton().onClick();
+    EXPECT_EQ (deleteButton().getButtonText(), "USER ONLY");
+    tick (44);
+    EXPECT_EQ (deleteButton().getButtonText(), "USER ONLY");
+    tick();
+    EXPECT_EQ (deleteButton().getButtonText(), "DELETE");
+    EXPECT_EQ (currentName(), "Q7 Init");
+}
+
+TEST_F (PresetBrowserTest, DeleteNeedsASecondPressWithinNinetyTicks)
+{
+    saveWithName ("Keep Me Not");
+    const auto file = processor.presetStore.getUserPresetFile ("Keep Me Not");
+    ASSERT_TRUE (file.existsAsFile());
+
+    deleteButton().onClick();
+    EXPECT_EQ (deleteButton().getButtonText(), "SURE?");
+    tick (89);
+    EXPECT_EQ (deleteButton().getButtonText(), "SURE?");
+    tick();
+    EXPECT_EQ (deleteButton().getButtonText(), "DELETE");
+
+    // The confirmation ran out, so this press arms again instead of deleting.
+    deleteButton().onClick();
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (deleteButton().getButtonText(), "SURE?");
+
+    const int noticesBefore = hostDisplay.programChanges;
+    deleteButton().onClick();
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_EQ (deleteButton().getButtonText(), "DELETE");
+    EXPECT_EQ (currentName(), "Custom");
+    EXPECT_EQ (box().getSelectedId(), 0);
+    EXPECT_EQ (boxLines(), factoryLines);
+    EXPECT_EQ (hostDisplay.programChanges, noticesBefore + 1);
+
+    // Disarmed: a later countdown end must not matter, and a press on "Custom" is refused.
+    deleteButton().onClick();
+    EXPECT_EQ (deleteButton().getButtonText(), "USER ONLY");
+}
+// The field's Return, Escape and focus loss arrive as posted messages; in a real window hiding the
+// focused field loses its focus, and that later message must not take "SAVED!" away.
+class PresetBrowserWindowTest : public PresetBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "needs a display";
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        waitForMessages();
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+    static void waitForMessages()
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            dispatchPendingMessages();
+            juce::Thread::sleep (10);
+        }
+    }
+
+    void mouseClick (juce::Component& target)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto send = [&] (juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                juce::Time::currentTimeMillis());
+            waitForMessages();
+        };
+        send (juce::ModifierKeys());
+        send (juce::ModifierKeys::leftButtonModifier);
+        send (juce::ModifierKeys());
+    }
+};
+
+TEST_F (PresetBrowserWindowTest, ReturnKeySaveKeepsSavedAfterTheFocusMoves)
+{
+    saveButton().onClick();
+    waitForMessages();
+    ASSERT_TRUE (nameField().hasKeyboardFocus (false));
+
+    nameField().setText ("Night Drive", false);
+    EXPECT_TRUE (nameField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    waitForMessages();
+
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_EQ (currentName(), "Night Drive");
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+}
+
+TEST_F (PresetBrowserWindowTest, ClickingOkSavesTheTypedName)
+{
+    mouseClick (saveButton());
+    ASSERT_TRUE (nameField().isVisible());
+    EXPECT_EQ (saveButton().getButtonText(), "OK");
+
+    nameField().setText ("Clicked", false);
+    mouseClick (saveButton());
+
+    EXPECT_FALSE (nameField().isVisible());
+    EXPECT_EQ (currentName(), "Clicked");
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+}
+} // namespace
