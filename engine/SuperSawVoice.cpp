@@ -1,5 +1,6 @@
 #include "engine/SuperSawVoice.h"
 
+#include "engine/AudioLimits.h"
 #include "engine/SuperSawSound.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@ float load (const std::atomic<float>* parameter) noexcept
 {
     const float value = parameter->load (std::memory_order_relaxed);
     return std::isfinite (value) ? value : 0.0f;
-}
-
-double atLeastOne (double sampleRate) noexcept
-{
-    return sampleRate >= 1.0 ? sampleRate : 1.0;
 }
 
 float onePoleCoefficient (float seconds, double sampleRate) noexcept
@@ -88,7 +84,7 @@ SuperSawVoice::~SuperSawVoice() = default;
 void SuperSawVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
-    const double rate = atLeastOne (sampleRate);
+    const double rate = AudioLimits::usableSampleRate (sampleRate);
 
     for (auto* model : models)
         model->prepare (rate);

@@ -1,5 +1,7 @@
 #include "processor/FdnReverb.h"
 
+#include "engine/AudioLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -96,8 +98,8 @@ FdnReverb::FdnReverb() = default;
 
 void FdnReverb::prepare (double newSampleRate)
 {
-    // An infinite rate would make every length undefined: treat it like NaN.
-    sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 8000.0) : 8000.0;
+    // An infinite rate would make every length undefined: it counts like NaN.
+    sampleRate = AudioLimits::usableSampleRate (newSampleRate, 8000.0);
     const double fs = sampleRate;
 
     lineModMax = static_cast<float> (fs * 0.0012);

@@ -1,5 +1,7 @@
 #include "processor/StereoChorus.h"
 
+#include "engine/AudioLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +19,8 @@ float clampUnit (float value) noexcept
 
 void StereoChorus::prepare (double newSampleRate)
 {
-    // An infinite rate would make the line length undefined: treat it like NaN.
-    sampleRate = std::isfinite (newSampleRate) ? (newSampleRate > 1.0 ? newSampleRate : 1.0) : 1.0;
+    // An infinite rate would make the line length undefined: it counts like NaN.
+    sampleRate = AudioLimits::usableSampleRate (newSampleRate);
     delayLength = 8 + static_cast<int> (0.05 * sampleRate);
 
     for (auto& line : delayLines)

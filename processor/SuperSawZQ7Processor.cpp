@@ -1,5 +1,6 @@
 #include "processor/SuperSawZQ7Processor.h"
 
+#include "engine/AudioLimits.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "presets/PresetFileReader.h"
@@ -113,27 +114,30 @@ const juce::String SuperSawZQ7Processor::getName() const
 
 void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    synth.setCurrentPlaybackSampleRate (sampleRate);
+    // a host's numbers are outside input: past the documented limits they are taken as the limits
+    const double hostRate = AudioLimits::preparedSampleRate (sampleRate);
+    const int maximumBlock = juce::jmin (maximumExpectedSamplesPerBlock, AudioLimits::maxBlockSize);
 
-    // NaN compares false, so it falls to the floor as well
-    const double rate = sampleRate >= 1.0 ? sampleRate : 1.0;
+    synth.setCurrentPlaybackSampleRate (hostRate);
+
+    const double rate = AudioLimits::usableSampleRate (hostRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<SuperSawVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate);
+            voice->prepare (hostRate);
 
     tranceGate.prepare (rate);
     chorus.prepare (rate);
     globalLfo.prepare (rate);
-    reverb.prepare (sampleRate);
+    reverb.prepare (hostRate);
 
-    const int lfoSize = maximumExpectedSamplesPerBlock > minimumLfoBufferSize / 4 ? 4 * maximumExpectedSamplesPerBlock
-                                                                                  : minimumLfoBufferSize;
+    const int lfoSize = maximumBlock > minimumLfoBufferSize / 4 ? 4 * maximumBlock : minimumLfoBufferSize;
     lfoSamples.assign ((size_t)lfoSize, 0.0f);
     lfoView = { lfoSamples.data(), 0 };
 
-    // a rate that is no rate gets no ramp (and no NaN-to-int step count)
-    outputGainSmoother.reset (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0, gainRampSeconds);
+    // the step count directly: a rate that is no rate gets no ramp, without the framework's assertion
+    const double rampSteps = hostRate > 0.0 ? std::floor (gainRampSeconds * hostRate) : 0.0;
+    outputGainSmoother.reset ((int)rampSteps);
     const float g = gainParam->load();
     outputGainSmoother.setCurrentAndTargetValue (g * g);
 
