@@ -1,5 +1,6 @@
 # Kelvo Trance Synth: one-command build, test and run on Debian.
-#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it and render a demo
+#   make run    build the bundle and its tools, install the VST3 into ~/.vst3, show what a host sees of it
+#               and render a demo (no test is built)
 #   make test   build everything and run every test
 #   make bench  build and run the benchmarks
 
@@ -8,6 +9,8 @@ BUILD_TYPE ?= Release
 JOBS       ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && echo 4 || echo $$n)
 VST3_DIR   ?= $(HOME)/.vst3
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Every ctest run prints a failing test's output, whoever calls it.
+export CTEST_OUTPUT_ON_FAILURE := 1
 
 BUNDLE_NAME   := Kelvo Trance Synth.vst3
 BUILT_BUNDLE  := $(BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
@@ -22,10 +25,13 @@ DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
+# What `make run` builds: the bundle and the tools its steps run.
+RUN_TARGETS := KelvoTranceSynth_VST3 kelvo_module_info kelvo_render
+
 # Steps of `make run`, in order.
 RUN_STEPS := install show-module render
 
-.PHONY: all deps configure build test bench run $(RUN_STEPS) clean
+.PHONY: all deps configure build build-run test bench run $(RUN_STEPS) clean
 
 all: build
 
@@ -52,6 +58,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
+build-run: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target $(RUN_TARGETS)
+
 # Host tests need no display; a window-opening test would get a virtual one.
 test: build
 	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
@@ -63,9 +72,9 @@ test: build
 bench: build
 	@if [ -x "$(BENCH)" ]; then "$(BENCH)"; else echo "No benchmarks built yet."; fi
 
-run: build $(RUN_STEPS)
+run: build-run $(RUN_STEPS)
 
-install: build
+install: build-run
 	mkdir -p "$(VST3_DIR)"
 	rm -rf "$(VST3_DIR)/$(BUNDLE_NAME)"
 	cp -R "$(BUILT_BUNDLE)" "$(VST3_DIR)/"
