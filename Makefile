@@ -61,10 +61,13 @@ build: configure
 build-run: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target $(RUN_TARGETS)
 
-# Host tests need no display; a window-opening test would get a virtual one.
+# Host tests need no display; a window-opening test would get a virtual one. The virtual server
+# must not reset when its last client leaves: each bundle instance opens and closes its own X
+# connection, and one opened while the server resets can be cut, killing the test by SIGPIPE.
+XVFB_ARGS ?= -screen 0 1280x1024x24 -noreset
 test: build
 	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
-	    cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j$(JOBS); \
+	    cd $(BUILD_DIR) && xvfb-run -a -s "$(XVFB_ARGS)" ctest --output-on-failure -j$(JOBS); \
 	else \
 	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
 	fi
