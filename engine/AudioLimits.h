@@ -21,6 +21,12 @@ inline double preparedSampleRate (double rate) noexcept
     return std::isinf (rate) ? 0.0 : maxSampleRate;
 }
 
+// A rate of at least floor (NaN gives floor), for stages that size nothing from it.
+inline double atLeast (double rate, double floor = 1.0) noexcept
+{
+    return rate > floor ? rate : floor;
+}
+
 // A working rate for sizes and coefficients: at least floor (NaN, infinite and lower rates give
 // floor) and at most the maximum.
 inline double usableSampleRate (double rate, double floor = 1.0) noexcept

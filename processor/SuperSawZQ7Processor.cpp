@@ -141,7 +141,7 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
     const float g = gainParam->load();
     outputGainSmoother.setCurrentAndTargetValue (g * g);
 
-    activeVoiceCount.store (0, std::memory_order_relaxed);
+    MeterValues::publishVoiceCount (activeVoiceCount, 0);
 }
 
 void SuperSawZQ7Processor::releaseResources() { }
@@ -188,7 +188,7 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (synth.getVoice (i)->isVoiceActive())
             ++active;
-    activeVoiceCount.store (active, std::memory_order_relaxed);
+    MeterValues::publishVoiceCount (activeVoiceCount, active);
 
     // the bus layout never admits a buffer without channels; touch nothing if one arrives
     if (numChannels < 1)
@@ -279,8 +279,7 @@ void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) n
     if (peak > diagnostics.maxPeak.load (std::memory_order_relaxed))
         diagnostics.maxPeak.store (peak, std::memory_order_relaxed);
 
-    const float previousPeak = outputPeak.load (std::memory_order_relaxed);
-    outputPeak.store (juce::jmax (previousPeak, peak), std::memory_order_relaxed);
+    MeterValues::raisePeak (outputPeak, peak);
 }
 
 double SuperSawZQ7Processor::getTailLengthSeconds() const
