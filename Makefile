@@ -1,6 +1,6 @@
 # Kelvo Trance Synth: one-command build, test and run on Debian.
-#   make run    build, install the VST3 into ~/.vst3, show what a host sees of it, render a demo
-#               and write a screenshot of the plug-in's window (build/kelvo-editor.png)
+#   make run    build the bundle and its tools (no test), install the VST3 into ~/.vst3, show what a host
+#               sees of it, render a demo and write a screenshot of the plug-in's window (build/kelvo-editor.png)
 #   make screenshot  only the screenshot, through the installed bundle (under Xvfb without a display)
 #   make test   build everything and run every test
 #   make bench  build and run the benchmarks
@@ -11,6 +11,8 @@ BUILD_TYPE ?= Release
 JOBS       ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && echo 4 || echo $$n)
 VST3_DIR   ?= $(HOME)/.vst3
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Every ctest run prints a failing test's output, whoever calls it.
+export CTEST_OUTPUT_ON_FAILURE := 1
 
 BUNDLE_NAME   := Kelvo Trance Synth.vst3
 BUILT_BUNDLE  := $(BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
@@ -28,10 +30,13 @@ DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
+# What `make run` builds: the bundle and the tools its steps run.
+RUN_TARGETS := KelvoTranceSynth_VST3 kelvo_module_info kelvo_render kelvo_editor_screenshot
+
 # Steps of `make run`, in order.
 RUN_STEPS := install show-module render screenshot
 
-.PHONY: all deps configure build test bench run $(RUN_STEPS) clean
+.PHONY: all deps configure build build-run test bench run $(RUN_STEPS) clean
 
 # Runs a command on the display, or on a virtual one (Xvfb) when there is none.
 ON_DISPLAY := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null && echo "xvfb-run -a")
@@ -61,10 +66,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# Host tests need no display; a window-opening test would get a virtual one.
+build-run: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target $(RUN_TARGETS)
+
+# Host tests need no display; a window-opening test would get a virtual one. The virtual server
+# must not reset when its last client leaves: each bundle instance opens and closes its own X
+# connection, and one opened while the server resets can be cut, killing the test by SIGPIPE.
+XVFB_ARGS ?= -screen 0 1280x1024x24 -noreset
 test: build
 	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
-	    cd $(BUILD_DIR) && xvfb-run -a ctest --output-on-failure -j$(JOBS); \
+	    cd $(BUILD_DIR) && xvfb-run -a -s "$(XVFB_ARGS)" ctest --output-on-failure -j$(JOBS); \
 	else \
 	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
 	fi
@@ -79,9 +90,9 @@ artwork: configure
 bench: build
 	@if [ -x "$(BENCH)" ]; then "$(BENCH)"; else echo "No benchmarks built yet."; fi
 
-run: build $(RUN_STEPS)
+run: build-run $(RUN_STEPS)
 
-install: build
+install: build-run
 	mkdir -p "$(VST3_DIR)"
 	rm -rf "$(VST3_DIR)/$(BUNDLE_NAME)"
 	cp -R "$(BUILT_BUNDLE)" "$(VST3_DIR)/"

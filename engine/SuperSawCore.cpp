@@ -1,5 +1,8 @@
 #include "engine/SuperSawCore.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -88,11 +91,11 @@ SuperSawCore::SuperSawCore() noexcept
 void SuperSawCore::prepare (double newSampleRate) noexcept
 {
     // "At least 1" also for a rate that is not a number.
-    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
+    sampleRate = AudioLimits::atLeast (newSampleRate);
     const auto s = static_cast<float> (sampleRate);
 
-    smoothingCoeff = 1.0f - std::exp (-1.0f / (s * 0.003f));
-    driftSmoothingCoeff = 1.0f - std::exp (-1.0f / (s * 0.4f));
+    smoothingCoeff = AudioMath::onePoleCoefficient (0.003f, sampleRate);
+    driftSmoothingCoeff = AudioMath::onePoleCoefficient (0.4f, sampleRate);
     driftPeriod = static_cast<int> (std::clamp (sampleRate * 0.35, 1.0, static_cast<double> (INT_MAX)));
     lowpassCoeff = lowpassHz > 0.0f ? 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * lowpassHz / s) : 0.0f;
 
@@ -482,10 +485,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::finishSample (
         const float drive = core.saturationDrive;
         const float gain = core.saturationGain;
         const auto saturate = [drive, gain] (float x) noexcept
-        {
-            const float y = std::min (std::max (drive * x, -3.0f), 3.0f);
-            return y * (27.0f + y * y) / (27.0f + 9.0f * (y * y)) * gain;
-        };
+        { return AudioMath::rationalTanh (std::min (std::max (drive * x, -3.0f), 3.0f)) * gain; };
         outL = saturate (outL);
         outR = saturate (outR);
     }

@@ -1,5 +1,7 @@
 #include "engine/SuperSawVoice.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
 #include "engine/SuperSawSound.h"
 
 #include <algorithm>
@@ -22,20 +24,9 @@ float load (const std::atomic<float>* parameter) noexcept
     return std::isfinite (value) ? value : 0.0f;
 }
 
-double atLeastOne (double sampleRate) noexcept
-{
-    return sampleRate >= 1.0 ? sampleRate : 1.0;
-}
-
-float onePoleCoefficient (float seconds, double sampleRate) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (sampleRate)));
-}
-
 float shapeDrive (float x, float driveGain) noexcept
 {
-    x = std::clamp (driveGain * x, -3.0f, 3.0f);
-    return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
+    return AudioMath::rationalTanh (std::clamp (driveGain * x, -3.0f, 3.0f));
 }
 } // namespace
 
@@ -88,7 +79,7 @@ SuperSawVoice::~SuperSawVoice() = default;
 void SuperSawVoice::prepare (double sampleRate)
 {
     setCurrentPlaybackSampleRate (sampleRate);
-    const double rate = atLeastOne (sampleRate);
+    const double rate = AudioLimits::usableSampleRate (sampleRate);
 
     for (auto* model : models)
         model->prepare (rate);
@@ -115,8 +106,8 @@ void SuperSawVoice::prepare (double sampleRate)
     driveSmoother.reset (rate, 0.02);
     driveSmoother.setCurrentAndTargetValue (load (driveParam));
 
-    velocityCoeff = onePoleCoefficient (0.003f, rate);
-    lfoAmountCoeff = onePoleCoefficient (0.01f, rate);
+    velocityCoeff = AudioMath::onePoleCoefficient (0.003f, rate);
+    lfoAmountCoeff = AudioMath::onePoleCoefficient (0.01f, rate);
 }
 
 bool SuperSawVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -245,27 +236,13 @@ void SuperSawVoice::renderModel (int index, float ratio, float& left, float& rig
 // share the cutoff and differ only in damping.
 void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noexcept
 {
-    const double rate = filterStages[0].sampleRate;
-    const auto limit = static_cast<float> (0.45 * rate);
-    const float fc = cutoffHz >= 10.0f ? std::min (cutoffHz, limit) : 10.0f;
-    const float g = std::tan (juce::MathConstants<float>::pi * fc / static_cast<float> (rate));
-
+    const float g = SvfStage::prewarpedGain (cutoffHz, filterStages[0].sampleRate);
     const float resonantDamping = 2.0f - std::clamp (resonance, 0.0f, 1.0f) * 1.9f;
+
     for (int pair = 0; pair < 2; ++pair)
-    {
-        const float k = pair == 0 ? resonantDamping : butterworthDamping;
-        const float a1 = 1.0f / (1.0f + g * (g + k));
-        const float a2 = g * a1;
-        const float a3 = g * a2;
         for (int channel = 0; channel < 2; ++channel)
-        {
-            auto& stage = filterStages[channel * 2 + pair];
-            stage.k = k;
-            stage.a1 = a1;
-            stage.a2 = a2;
-            stage.a3 = a3;
-        }
-    }
+            filterStages[channel * 2 + pair].setCoefficientsFromGain (
+                g, pair == 0 ? resonantDamping : butterworthDamping);
 }
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

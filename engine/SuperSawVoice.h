@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/ClassicSawOscillator.h"
+#include "engine/DiagnosticCounters.h"
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
+#include "engine/LfoBufferView.h"
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
-#include "processor/DiagnosticCounters.h"
-#include "processor/LfoBufferView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -15,17 +15,27 @@ struct SvfStage
     float ic1eq = 0.0f;
     float ic2eq = 0.0f;
 
-    // Cutoff kept within [10, 0.45 x sample rate]; a cutoff that is not a number ends at 10.
-    void setCoefficients (float cutoffHz, float damping) noexcept
+    // The prewarped gain g = tan (pi fc / rate) for a cutoff kept within [10, 0.45 x rate]; a
+    // cutoff that is not a number ends at 10.
+    static float prewarpedGain (float cutoffHz, double rate) noexcept
     {
-        const auto limit = static_cast<float> (0.45 * sampleRate);
+        const auto limit = static_cast<float> (0.45 * rate);
         const float fc = cutoffHz >= 10.0f ? std::min (cutoffHz, limit) : 10.0f;
         const float pi = 3.14159265358979323846f;
-        const float g = std::tan (pi * fc / static_cast<float> (sampleRate));
+        return std::tan (pi * fc / static_cast<float> (rate));
+    }
+
+    void setCoefficientsFromGain (float g, float damping) noexcept
+    {
         k = damping;
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;
+    }
+
+    void setCoefficients (float cutoffHz, float damping) noexcept
+    {
+        setCoefficientsFromGain (prewarpedGain (cutoffHz, sampleRate), damping);
     }
 
     // Runs one sample through the stage and returns both outputs.

@@ -1,5 +1,8 @@
 #include "engine/VoiceEnvelope.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +24,8 @@ float segmentCoefficient (float seconds, double sampleRate, float overshoot) noe
 void VoiceEnvelope::prepare (double newSampleRate) noexcept
 {
     // NaN compares false, so it falls back to 1 as well
-    sampleRate = newSampleRate >= 1.0 ? newSampleRate : 1.0;
-    sustainFollowCoeff = 1.0f - std::exp (-1.0f / (0.005f * static_cast<float> (sampleRate)));
+    sampleRate = AudioLimits::atLeast (newSampleRate);
+    sustainFollowCoeff = AudioMath::onePoleCoefficient (0.005f, sampleRate);
     cacheValid = false;
 }
 

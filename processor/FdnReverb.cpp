@@ -1,12 +1,13 @@
 #include "processor/FdnReverb.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
-
 constexpr double diffuserTimesMs[FdnReverb::numDiffusers] = { 3.3, 5.1, 7.3, 11.3 };
 constexpr double diffuserRatesHz[FdnReverb::numDiffusers] = { 0.71, 0.97, 1.31, 1.53 };
 constexpr double earlyTapTimesMs[FdnReverb::numEarlyTaps] = { 3.1, 5.3, 8.7, 11.9 };
@@ -25,13 +26,6 @@ float readCurve (const float (&curve)[6], float size) noexcept
     const float x = 5.0f * size;
     const int i = std::min (static_cast<int> (x), 4);
     return curve[i] + (curve[i + 1] - curve[i]) * (x - static_cast<float> (i));
-}
-
-float clampUnit (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0.0f;
-    return std::clamp (value, 0.0f, 1.0f);
 }
 
 bool isPrime (int n) noexcept
@@ -56,24 +50,6 @@ int roundToInt (double value) noexcept
     return static_cast<int> (std::round (value));
 }
 
-// Linear interpolation d samples back from index w; d is clamped first, and a NaN
-// delay lands on the shortest one rather than an undefined index.
-inline float readDelay (const float* buffer, int bufferSize, int w, float d) noexcept
-{
-    const float maxDelay = static_cast<float> (bufferSize - 2);
-    d = d > 1.0f ? d : 1.0f;
-    d = d < maxDelay ? d : maxDelay;
-    const int k = static_cast<int> (d);
-    const float f = d - static_cast<float> (k);
-    int a = w - k;
-    if (a < 0)
-        a += bufferSize;
-    int b = a - 1;
-    if (b < 0)
-        b += bufferSize;
-    return buffer[a] * (1.0f - f) + buffer[b] * f;
-}
-
 // Natural-order Walsh-Hadamard transform divided by 4: orthonormal for 16 values.
 inline void hadamard16 (float* v) noexcept
 {
@@ -96,8 +72,8 @@ FdnReverb::FdnReverb() = default;
 
 void FdnReverb::prepare (double newSampleRate)
 {
-    // An infinite rate would make every length undefined: treat it like NaN.
-    sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 8000.0) : 8000.0;
+    // An infinite rate would make every length undefined: it counts like NaN.
+    sampleRate = AudioLimits::usableSampleRate (newSampleRate, 8000.0);
     const double fs = sampleRate;
 
     lineModMax = static_cast<float> (fs * 0.0012);
@@ -142,9 +118,8 @@ void FdnReverb::prepare (double newSampleRate)
     for (int n = 0; n < numLines; ++n)
         modulators.setLane (numDiffusers + n, n / 16.0, lineRatesHz[n] / fs);
 
-    const float fsFloat = static_cast<float> (fs);
-    smoothingCoeff = 1.0f - std::exp (-1.0f / (0.02f * fsFloat));
-    preDelaySmoothingCoeff = 1.0f - std::exp (-1.0f / (0.15f * fsFloat));
+    smoothingCoeff = AudioMath::onePoleCoefficient (0.02f, fs);
+    preDelaySmoothingCoeff = AudioMath::onePoleCoefficient (0.15f, fs);
 
     primed = false;
     reset();
@@ -178,8 +153,8 @@ void FdnReverb::reset() noexcept
 
 void FdnReverb::computeTargets (float size, float mix) noexcept
 {
-    const float s = clampUnit (size);
-    const float m = clampUnit (mix);
+    const float s = AudioMath::clampUnit (size);
+    const float m = AudioMath::clampUnit (mix);
     const float fs = static_cast<float> (sampleRate);
     const float maxFrequency = 0.45f * fs;
 
@@ -196,11 +171,11 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
         const int j = (5 * n) % 16;
         const float fc = std::clamp (
             dampBase * (1.0f + (2.0f * static_cast<float> (j) / 15.0f - 1.0f) * 0.25f), 10.0f, maxFrequency);
-        targets.dampCoeff[n] = 1.0f - std::exp (-twoPi * fc / fs);
+        targets.dampCoeff[n] = 1.0f - std::exp (-AudioMath::twoPi * fc / fs);
     }
 
     const float highPassFrequency = std::clamp (140.0f + 40.0f * s, 10.0f, maxFrequency);
-    targets.highPassCoeff = 1.0f - std::exp (-twoPi * highPassFrequency / fs);
+    targets.highPassCoeff = 1.0f - std::exp (-AudioMath::twoPi * highPassFrequency / fs);
 
     const double maxPreDelay = static_cast<double> (preDelayLine.size()) - 4.0;
     targets.preDelay = static_cast<float> (std::clamp ((0.01 + 0.025 * s) * sampleRate, 1.0, maxPreDelay));
@@ -280,7 +255,7 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
         const float inR = right != nullptr ? right[i] : inL;
 
         preDelayData[preDelayWritePos] = (inL + inR) * 0.5f;
-        float x = readDelay (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
+        float x = AudioMath::readInterpolated (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
         if (++preDelayWritePos >= preDelaySize)
             preDelayWritePos = 0;
 
@@ -289,7 +264,7 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
         for (int k = 0; k < numDiffusers; ++k)
         {
             const float d = static_cast<float> (sines[k]) * allpassModDepth + allpassBase[k];
-            const float delayed = readDelay (allpassData[k], allpassSize[k], allpassWritePos[k], d);
+            const float delayed = AudioMath::readInterpolated (allpassData[k], allpassSize[k], allpassWritePos[k], d);
             const float y = delayed - 0.4f * x;
             allpassData[k][allpassWritePos[k]] = x + 0.4f * y;
             if (++allpassWritePos[k] >= allpassSize[k])
@@ -320,7 +295,7 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
 
         alignas (32) float v[numLines];
         for (int n = 0; n < numLines; ++n)
-            v[n] = readDelay (linePointers[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
+            v[n] = AudioMath::readInterpolated (linePointers[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
 
         hadamard16 (v);
 
@@ -333,7 +308,7 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
             highPassState[n] += (dampState[n] - highPassState[n]) * current.highPassCoeff;
             float y = (dampState[n] - highPassState[n]) * drive;
             y = std::clamp (y, -3.0f, 3.0f);
-            y = y * (27.0f + y * y) / (27.0f + 9.0f * y * y) / drive;
+            y = AudioMath::rationalTanh (y) / drive;
             feedbackOut[n] = y * current.feedback[n] + injectSign[n] * inject;
         }
 

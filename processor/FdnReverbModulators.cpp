@@ -1,10 +1,11 @@
 #include "processor/FdnReverbModulators.h"
 
+#include "engine/AudioMath.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925;
 }
 
 FdnReverbModulators::FdnReverbModulators()
@@ -15,16 +16,16 @@ FdnReverbModulators::FdnReverbModulators()
 
 void FdnReverbModulators::seedLane (int lane) noexcept
 {
-    sines[lane] = std::sin (twoPi * phases[lane]);
-    cosines[lane] = std::cos (twoPi * phases[lane]);
+    sines[lane] = std::sin (AudioMath::twoPiDouble * phases[lane]);
+    cosines[lane] = std::cos (AudioMath::twoPiDouble * phases[lane]);
 }
 
 void FdnReverbModulators::setLane (int lane, double phase, double increment) noexcept
 {
     phases[lane] = phase;
     increments[lane] = increment;
-    stepSines[lane] = std::sin (twoPi * increment);
-    stepCosines[lane] = std::cos (twoPi * increment);
+    stepSines[lane] = std::sin (AudioMath::twoPiDouble * increment);
+    stepCosines[lane] = std::cos (AudioMath::twoPiDouble * increment);
     seedLane (lane);
     samplesUntilResync = resyncInterval;
 }

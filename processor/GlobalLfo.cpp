@@ -1,5 +1,7 @@
 #include "processor/GlobalLfo.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
 #include "processor/HostTiming.h"
 
 #include <cmath>
@@ -11,8 +13,6 @@ constexpr std::uint32_t initialRandomState = 0x9E3779B9u;
 // Beats (quarter notes) per cycle, indexed by the division choice.
 constexpr double divisionBeats[] = { 4.0, 2.0, 1.0, 0.5, 0.25, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0, 1.5, 0.75 };
 constexpr int numDivisions = static_cast<int> (sizeof (divisionBeats) / sizeof (divisionBeats[0]));
-
-constexpr double twoPi = 6.283185307179586476925286766559;
 
 // One step of phase. The second wrap only matters when an increment reaches a
 // whole cycle (a very low sample rate or an absurd tempo); it keeps the phase
@@ -32,10 +32,10 @@ inline double advance (double p, double increment) noexcept
 
 void GlobalLfo::prepare (double newSampleRate) noexcept
 {
-    sampleRate = HostTiming::usableSampleRate (newSampleRate);
+    sampleRate = AudioLimits::atLeast (newSampleRate);
     phase = 0.0;
     previousPhase = 0.0;
-    smoothingCoeff = 1.0f - std::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate)));
+    smoothingCoeff = AudioMath::onePoleCoefficient (0.0015f, sampleRate);
     smoothedValue = 0.0f;
     heldValue = 0.0f;
     randomState = initialRandomState;
@@ -97,7 +97,7 @@ void GlobalLfo::render (
         case 0:
             for (int i = 0; i < numSamples; ++i)
             {
-                out[i] = static_cast<float> (std::sin (twoPi * p));
+                out[i] = static_cast<float> (std::sin (AudioMath::twoPiDouble * p));
                 previousPhase = p;
                 p = advance (p, increment);
             }

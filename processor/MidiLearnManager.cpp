@@ -123,7 +123,10 @@ void MidiLearnManager::timerCallback()
 
         if (isValidIndex (target))
         {
-            assignMapping (captured >> 8, target);
+            {
+                const std::lock_guard<std::mutex> lock (writerLock);
+                assignMappingLocked (captured >> 8, target);
+            }
             pendingValue[(size_t)target].exchange ((float)(captured & 0x7F) / 127.0f);
             valuePending[(size_t)target].exchange (true);
         }
@@ -207,6 +210,7 @@ void MidiLearnManager::clearMapping (int parameterIndex) noexcept
     if (!isValidIndex (parameterIndex))
         return;
 
+    const std::lock_guard<std::mutex> lock (writerLock);
     const int old = paramToCc[(size_t)parameterIndex].exchange (-1);
 
     if (old >= 0)
@@ -215,6 +219,12 @@ void MidiLearnManager::clearMapping (int parameterIndex) noexcept
 
 void MidiLearnManager::clearAllMappings() noexcept
 {
+    const std::lock_guard<std::mutex> lock (writerLock);
+    clearAllMappingsLocked();
+}
+
+void MidiLearnManager::clearAllMappingsLocked() noexcept
+{
     for (auto& entry : ccToParam)
         entry.exchange (-1);
     for (auto& entry : paramToCc)
@@ -222,6 +232,12 @@ void MidiLearnManager::clearAllMappings() noexcept
 }
 
 void MidiLearnManager::assignMapping (int controller, int parameterIndex) noexcept
+{
+    const std::lock_guard<std::mutex> lock (writerLock);
+    assignMappingLocked (controller, parameterIndex);
+}
+
+void MidiLearnManager::assignMappingLocked (int controller, int parameterIndex) noexcept
 {
     if (controller < 0 || controller >= numControllers || !isValidIndex (parameterIndex))
         return;
@@ -242,6 +258,8 @@ void MidiLearnManager::assignMapping (int controller, int parameterIndex) noexce
 
 juce::String MidiLearnManager::getMappingsAsText() const
 {
+    // one consistent map, not one caught half way through a restore
+    const std::lock_guard<std::mutex> lock (writerLock);
     juce::String text;
 
     for (int c = 0; c < numControllers; ++c)
@@ -257,8 +275,6 @@ juce::String MidiLearnManager::getMappingsAsText() const
 
 void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 {
-    clearAllMappings();
-
     // A damaged state can carry broken UTF-8, on which the framework's string code reads past
     // its buffers; such text is repaired first (ids and numbers are ASCII, so nothing valid is lost).
     // The raw byte count, because getNumBytesAsUTF8 decodes and stops early on the same bytes.
@@ -267,6 +283,10 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
 
     juce::StringArray tokens;
     tokens.addTokens (cleanText, ";", "");
+
+    // the whole rebuild is one change: a learn finishing meanwhile comes before or after it
+    const std::lock_guard<std::mutex> lock (writerLock);
+    clearAllMappingsLocked();
 
     for (const auto& rawToken : tokens)
     {
@@ -291,6 +311,6 @@ void MidiLearnManager::restoreMappingsFromText (const juce::String& text)
         if (index < 0)
             continue;
 
-        assignMapping (controller, index);
+        assignMappingLocked (controller, index);
     }
 }

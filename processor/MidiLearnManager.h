@@ -5,11 +5,15 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <mutex>
 
 // Binds MIDI controller numbers to host parameters.
 //
 // The audio thread only loads and stores the tables (handleIncomingMidi); every
-// write from another thread is a sequentially consistent exchange. The 16 ms
+// write from another thread is a sequentially consistent exchange, made under
+// a writers' mutex that the audio thread never takes: on Linux the framework's
+// timer thread can finish a learn while a state restore rebuilds the map, and
+// the two tables must change together to stay each other's inverse. The 16 ms
 // timer on the message thread finishes a learn and turns received controller
 // values into host-visible parameter changes, one gesture per burst of movement.
 class MidiLearnManager : public juce::Timer
@@ -55,6 +59,10 @@ public:
 private:
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
 
+    // The table changes themselves; callers hold writerLock.
+    void clearAllMappingsLocked() noexcept;
+    void assignMappingLocked (int controller, int parameterIndex) noexcept;
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     int numParameters = 0;
     std::array<juce::RangedAudioParameter*, maxParameters> parameters {};
@@ -67,6 +75,7 @@ private:
     std::atomic<int> capturedController { -1 };
     std::array<bool, maxParameters> gestureOpen {};
     std::array<juce::uint32, maxParameters> lastChangeMs {};
+    mutable std::mutex writerLock;
 
     Clock clock;
 

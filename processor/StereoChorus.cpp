@@ -1,24 +1,15 @@
 #include "processor/StereoChorus.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
+
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr float twoPi = 6.28318530717958647692f;
-
-float clampUnit (float value) noexcept
-{
-    if (std::isnan (value))
-        return 0.0f;
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
-} // namespace
-
 void StereoChorus::prepare (double newSampleRate)
 {
-    // An infinite rate would make the line length undefined: treat it like NaN.
-    sampleRate = std::isfinite (newSampleRate) ? (newSampleRate > 1.0 ? newSampleRate : 1.0) : 1.0;
+    // An infinite rate would make the line length undefined: it counts like NaN.
+    sampleRate = AudioLimits::usableSampleRate (newSampleRate);
     delayLength = 8 + static_cast<int> (0.05 * sampleRate);
 
     for (auto& line : delayLines)
@@ -26,7 +17,7 @@ void StereoChorus::prepare (double newSampleRate)
 
     writePos = 0;
     phase = 0.0f;
-    smoothingCoeff = 1.0f - std::exp (-1.0f / (0.02f * static_cast<float> (sampleRate)));
+    smoothingCoeff = AudioMath::onePoleCoefficient (0.02f, sampleRate);
     rate = targetRate;
     depth = targetDepth;
     mix = targetMix;
@@ -36,8 +27,8 @@ void StereoChorus::setParameters (float rateHz, float newDepth, float newMix) no
 {
     // An infinite rate would poison the phase for good; it takes the floor like NaN.
     targetRate = (rateHz > 0.01f && std::isfinite (rateHz)) ? rateHz : 0.01f;
-    targetDepth = clampUnit (newDepth);
-    targetMix = clampUnit (newMix);
+    targetDepth = AudioMath::clampUnit (newDepth);
+    targetMix = AudioMath::clampUnit (newMix);
 }
 
 void StereoChorus::reset() noexcept
@@ -49,24 +40,6 @@ void StereoChorus::reset() noexcept
     rate = targetRate;
     depth = targetDepth;
     mix = targetMix;
-}
-
-float StereoChorus::readTap (const float* line, float delay) const noexcept
-{
-    // Written so that a NaN delay lands on the shortest tap instead of an undefined index.
-    const float maxDelay = static_cast<float> (delayLength - 2);
-    delay = delay > 1.0f ? delay : 1.0f;
-    delay = delay < maxDelay ? delay : maxDelay;
-
-    const int k = static_cast<int> (delay);
-    const float f = delay - static_cast<float> (k);
-    int a = writePos - k;
-    if (a < 0)
-        a += delayLength;
-    int b = a - 1;
-    if (b < 0)
-        b += delayLength;
-    return line[a] * (1.0f - f) + line[b] * f;
 }
 
 void StereoChorus::process (float* left, float* right, int numSamples) noexcept
@@ -102,7 +75,8 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
         {
             float q = phase + offset;
             q -= std::floor (q);
-            return readTap (line, std::sin (twoPi * q) * modDepth + baseDelay);
+            return AudioMath::readInterpolated (
+                line, delayLength, writePos, std::sin (AudioMath::twoPi * q) * modDepth + baseDelay);
         };
 
         const float wetL = (tap (lineL, 0.0f) + tap (lineL, 0.33f)) * 0.5f;

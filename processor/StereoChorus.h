@@ -39,8 +39,6 @@ public:
     float getMix() const noexcept { return mix; }
 
 private:
-    float readTap (const float* line, float delay) const noexcept;
-
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];
     int delayLength = 0;

@@ -1,6 +1,7 @@
 #include "processor/SuperSawZQ7Processor.h"
 
 #include "editor/SuperSawZQ7ProcessorEditor.h"
+#include "engine/AudioLimits.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "processor/LfoSettings.h"
@@ -116,31 +117,34 @@ const juce::String SuperSawZQ7Processor::getName() const
 
 void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    synth.setCurrentPlaybackSampleRate (sampleRate);
+    // a host's numbers are outside input: past the documented limits they are taken as the limits
+    const double hostRate = AudioLimits::preparedSampleRate (sampleRate);
+    const int maximumBlock = juce::jmin (maximumExpectedSamplesPerBlock, AudioLimits::maxBlockSize);
 
-    // NaN compares false, so it falls to the floor as well
-    const double rate = sampleRate >= 1.0 ? sampleRate : 1.0;
+    synth.setCurrentPlaybackSampleRate (hostRate);
+
+    const double rate = AudioLimits::usableSampleRate (hostRate);
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<SuperSawVoice*> (synth.getVoice (i)))
-            voice->prepare (sampleRate);
+            voice->prepare (hostRate);
 
     tranceGate.prepare (rate);
     chorus.prepare (rate);
     globalLfo.prepare (rate);
-    reverb.prepare (sampleRate);
+    reverb.prepare (hostRate);
 
-    const int lfoSize = maximumExpectedSamplesPerBlock > minimumLfoBufferSize / 4 ? 4 * maximumExpectedSamplesPerBlock
-                                                                                  : minimumLfoBufferSize;
+    const int lfoSize = maximumBlock > minimumLfoBufferSize / 4 ? 4 * maximumBlock : minimumLfoBufferSize;
     lfoSamples.assign ((size_t)lfoSize, 0.0f);
     lfoView = { lfoSamples.data(), 0 };
 
-    // a rate that is no rate gets no ramp (and no NaN-to-int step count)
-    outputGainSmoother.reset (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0, gainRampSeconds);
+    // the step count directly: a rate that is no rate gets no ramp, without the framework's assertion
+    const double rampSteps = hostRate > 0.0 ? std::floor (gainRampSeconds * hostRate) : 0.0;
+    outputGainSmoother.reset ((int)rampSteps);
     const float g = gainParam->load();
     outputGainSmoother.setCurrentAndTargetValue (g * g);
 
-    activeVoiceCount.store (0, std::memory_order_relaxed);
+    MeterValues::publishVoiceCount (activeVoiceCount, 0);
 }
 
 void SuperSawZQ7Processor::releaseResources() { }
@@ -187,7 +191,7 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (synth.getVoice (i)->isVoiceActive())
             ++active;
-    activeVoiceCount.store (active, std::memory_order_relaxed);
+    MeterValues::publishVoiceCount (activeVoiceCount, active);
 
     // the bus layout never admits a buffer without channels; touch nothing if one arrives
     if (numChannels < 1)
@@ -278,8 +282,7 @@ void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) n
     if (peak > diagnostics.maxPeak.load (std::memory_order_relaxed))
         diagnostics.maxPeak.store (peak, std::memory_order_relaxed);
 
-    const float previousPeak = outputPeak.load (std::memory_order_relaxed);
-    outputPeak.store (juce::jmax (previousPeak, peak), std::memory_order_relaxed);
+    MeterValues::raisePeak (outputPeak, peak);
 }
 
 double SuperSawZQ7Processor::getTailLengthSeconds() const

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/DiagnosticCounters.h"
+#include "engine/LfoBufferView.h"
+#include "engine/MeterValues.h"
 #include "presets/PresetStore.h"
-#include "processor/DiagnosticCounters.h"
 #include "processor/FdnReverb.h"
 #include "processor/GlobalLfo.h"
-#include "processor/LfoBufferView.h"
 #include "processor/MidiLearnManager.h"
 #include "processor/StereoChorus.h"
 #include "processor/SuperSawSynthesiser.h"

@@ -1,5 +1,7 @@
 #include "processor/TranceGate.h"
 
+#include "engine/AudioLimits.h"
+#include "engine/AudioMath.h"
 #include "processor/HostTiming.h"
 
 #include <cmath>
@@ -20,27 +22,11 @@ constexpr unsigned char patterns[numPatterns][numSteps] = {
     { 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0 }, // Half-time
 };
 
-// Ties to even under the default rounding mode; not a number reads as 0.
-int roundChoice (float value) noexcept
-{
-    if (!(value == value))
-        return 0;
-    const float limited = value < -1.0e9f ? -1.0e9f : (value > 1.0e9f ? 1.0e9f : value);
-    return static_cast<int> (std::nearbyint (limited));
-}
-
-// 0..1; not a number gives 0.
-float unitClamp (float value) noexcept
-{
-    if (!(value > 0.0f))
-        return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
 } // namespace
 
 void TranceGate::prepare (double newSampleRate) noexcept
 {
-    sampleRate = HostTiming::usableSampleRate (newSampleRate);
+    sampleRate = AudioLimits::atLeast (newSampleRate);
     gain = 1.0f;
     beatPosition = 0.0;
 }
@@ -50,15 +36,15 @@ void TranceGate::setParameters (
 {
     enabled = gateOn > 0.5f;
 
-    const int row = roundChoice (gatePattern);
+    const int row = AudioMath::roundChoice (gatePattern);
     pattern = row < 0 ? 0 : (row >= numPatterns ? numPatterns - 1 : row);
 
-    const int rate = roundChoice (gateRate);
+    const int rate = AudioMath::roundChoice (gateRate);
     stepBeats = rate <= 0 ? 0.5 : (rate == 1 ? 0.25 : 0.125);
 
-    depth = unitClamp (gateDepth);
+    depth = AudioMath::clampUnit (gateDepth);
 
-    const float s = unitClamp (gateSmooth);
+    const float s = AudioMath::clampUnit (gateSmooth);
     const float timeConstantMs = 0.5f + 25.0f * s * s;
     smoothingCoeff = 1.0f - std::exp (-1.0f / (timeConstantMs * 0.001f * static_cast<float> (sampleRate)));
 }

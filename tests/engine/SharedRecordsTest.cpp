@@ -1,6 +1,6 @@
-#include "processor/DiagnosticCounters.h"
-#include "processor/LfoBufferView.h"
-#include "processor/MeterValues.h"
+#include "engine/DiagnosticCounters.h"
+#include "engine/LfoBufferView.h"
+#include "engine/MeterValues.h"
 
 #include <gtest/gtest.h>
 

@@ -207,6 +207,50 @@ TEST_F (ProcessorHost, PitchWheelBendsTwoSemitones)
     play (centre, 0.02);
 }
 
+// The largest rate the plug-in prepares for (README).
+constexpr double largestSampleRate = 1536000.0;
+
+// Cycles per sample of a tone, from its rising zero crossings.
+double cyclesPerSample (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    const float* x = audio.getReadPointer (0);
+    double first = -1.0, last = -1.0;
+    int cycles = 0;
+    for (int i = start + 1; i < start + length; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + x[i - 1] / (double)(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++cycles;
+            last = t;
+        }
+    }
+    return cycles > 0 ? cycles / (last - first) : 0.0;
+}
+
+TEST_F (ProcessorHost, RatesPastTheLargestPlayAsTheLargest)
+{
+    for (double rate : { largestSampleRate, 1.0e12, 1.0e300 })
+    {
+        SCOPED_TRACE (juce::String (rate));
+        // a fresh instance each time, so no release from the last rate sounds on
+        plugin = loadPrepared();
+        ASSERT_NE (plugin, nullptr);
+        plainTone();
+        ASSERT_TRUE (plugin->prepare (rate, blockSize));
+        const int length = (int)(0.15 * largestSampleRate);
+        const auto out = plugin->render (heldNote (69, length - blockSize), length, blockSize);
+
+        EXPECT_LE (peak (out, 0, length), 1.0f);
+        EXPECT_GT (rms (out, 0, length / 3, length / 2), 0.05f);
+        // the note keeps its pitch at the rate the plug-in runs at
+        EXPECT_NEAR (cyclesPerSample (out, length / 3, length / 2) * largestSampleRate, 440.0, 2.0);
+    }
+}
+
 TEST_F (ProcessorHost, GateStepsOnTheHostsBeatGrid)
 {
     ASSERT_NE (plugin, nullptr);

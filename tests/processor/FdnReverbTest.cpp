@@ -1,4 +1,5 @@
 #include "processor/FdnReverb.h"
+#include "engine/AudioLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,23 @@ TEST (FdnReverb, LengthsArePrimesThatRiseStrictlyAtEveryRate)
         }
         for (int k = 0; k < FdnReverb::numDiffusers; ++k)
             EXPECT_TRUE (isPrime (reverb.getAllpassLength (k))) << rate << " Hz, diffuser " << k;
+    }
+}
+
+// A finite rate past the largest one the plug-in prepares for sizes the lines as that rate does.
+TEST (FdnReverb, RatesPastTheLargestArePreparedAsTheLargest)
+{
+    FdnReverb largest;
+    largest.prepare (AudioLimits::maxSampleRate);
+    ASSERT_EQ (largest.getSampleRate(), AudioLimits::maxSampleRate);
+
+    for (double rate : { std::nextafter (AudioLimits::maxSampleRate, 1.0e300), 1.0e12, 1.0e300 })
+    {
+        FdnReverb reverb;
+        ASSERT_NO_THROW (reverb.prepare (rate)) << rate;
+        EXPECT_EQ (reverb.getSampleRate(), AudioLimits::maxSampleRate) << rate;
+        for (int n = 0; n < numLines; ++n)
+            EXPECT_EQ (reverb.getLineBufferSize (n), largest.getLineBufferSize (n)) << rate << " Hz, line " << n;
     }
 }
 

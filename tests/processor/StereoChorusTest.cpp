@@ -1,4 +1,5 @@
 #include "processor/StereoChorus.h"
+#include "engine/AudioLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusPrepare,
     ::testing::Values (LengthCase { 44100.0, 44100.0, 2213 }, LengthCase { 48000.0, 48000.0, 2408 },
         LengthCase { 96000.0, 96000.0, 4808 }, LengthCase { 1.0, 1.0, 8 }, LengthCase { 0.5, 1.0, 8 },
         LengthCase { 0.0, 1.0, 8 }, LengthCase { -44100.0, 1.0, 8 },
+        LengthCase { AudioLimits::maxSampleRate, AudioLimits::maxSampleRate, 76808 },
+        LengthCase { 1.0e12, AudioLimits::maxSampleRate, 76808 },
         LengthCase { std::numeric_limits<double>::quiet_NaN(), 1.0, 8 },
         LengthCase { std::numeric_limits<double>::infinity(), 1.0, 8 },
         LengthCase { -std::numeric_limits<double>::infinity(), 1.0, 8 }));

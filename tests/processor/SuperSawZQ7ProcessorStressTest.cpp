@@ -96,8 +96,16 @@ TEST (ProcessorStress, BlocksStayFiniteWhileEverythingElseMoves)
                 learn.clearAllMappings();
                 break;
             case 4:
-                learn.assignMapping (random.nextInt (120), random.nextInt (learn.getNumParameters()));
+            {
+                // only controllers a learn can capture: a pedal controller is never restored from
+                // the map text, so a mapping on one would not survive the round trip checked below
+                int controller = 0;
+                do
+                    controller = random.nextInt (120);
+                while (!MidiLearnManager::isLearnableController (controller));
+                learn.assignMapping (controller, random.nextInt (learn.getNumParameters()));
                 break;
+            }
             case 5:
                 processor.presetStore.loadFactoryPreset (random.nextInt (presetCount));
                 break;

@@ -1,4 +1,5 @@
 #include "processor/SuperSawZQ7Processor.h"
+#include "engine/AudioLimits.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "presets/FactoryPreset.h"
@@ -165,7 +166,11 @@ TEST_F (ProcessorTestBase, PreparationSizesTheLfoBuffer)
         size_t size;
     };
 
-    const Case cases[] = { { 512, 4096 }, { 1024, 4096 }, { 1025, 4100 }, { 2048, 8192 }, { 0, 4096 }, { -7, 4096 } };
+    // blocks past the documented largest one are prepared as that one; 4 x 2^29 would overflow an int
+    constexpr int largest = AudioLimits::maxBlockSize;
+    const Case cases[] = { { 512, 4096 }, { 1024, 4096 }, { 1025, 4100 }, { 2048, 8192 }, { 0, 4096 }, { -7, 4096 },
+        { largest, 4 * (size_t)largest }, { largest + 1, 4 * (size_t)largest }, { 1 << 29, 4 * (size_t)largest },
+        { std::numeric_limits<int>::max(), 4 * (size_t)largest } };
 
     for (const auto& c : cases)
     {
@@ -175,6 +180,68 @@ TEST_F (ProcessorTestBase, PreparationSizesTheLfoBuffer)
         EXPECT_TRUE (std::all_of (samples.begin(), samples.end(), [] (float x) { return x == 0.0f; }));
         EXPECT_EQ (Access::lfoView (processor).data, samples.data());
         EXPECT_EQ (Access::lfoView (processor).numSamples, 0);
+    }
+}
+
+namespace
+{
+// Steps the output-gain ramp takes from one target to the next.
+int gainRampSteps (const juce::SmoothedValue<float>& prepared)
+{
+    auto smoother = prepared;
+    smoother.setCurrentAndTargetValue (0.0f);
+    smoother.setTargetValue (1.0f);
+    int steps = 0;
+    while (smoother.isSmoothing() && steps <= 100000000)
+    {
+        smoother.getNextValue();
+        ++steps;
+    }
+    return steps;
+}
+} // namespace
+
+TEST_F (ProcessorTestBase, PreparationTakesRatesPastTheLargestAsTheLargest)
+{
+    struct Case
+    {
+        double given;
+        double synthRate, chorusRate, reverbRate;
+        int rampSteps;
+    };
+
+    constexpr double largest = AudioLimits::maxSampleRate;
+    const double above = std::nextafter (largest, std::numeric_limits<double>::infinity());
+    // 0.05 s of the largest rate
+    constexpr int largestRamp = 76800;
+    const Case cases[] = {
+        { 48000.0, 48000.0, 48000.0, 48000.0, 2400 },
+        { largest, largest, largest, largest, largestRamp },
+        { above, largest, largest, largest, largestRamp },
+        { 1.0e12, largest, largest, largest, largestRamp },
+        { std::numeric_limits<double>::max(), largest, largest, largest, largestRamp },
+        // an infinite rate is no rate: every stage takes its floor, as for 0
+        { std::numeric_limits<double>::infinity(), 0.0, 1.0, 8000.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.given));
+        ASSERT_NO_THROW (processor.prepareToPlay (c.given, 512));
+
+        EXPECT_EQ (Access::synth (processor).getSampleRate(), c.synthRate);
+        EXPECT_EQ (Access::synth (processor).getVoice (0)->getSampleRate(), c.synthRate);
+        EXPECT_EQ (Access::chorus (processor).getSampleRate(), c.chorusRate);
+        EXPECT_EQ (Access::chorus (processor).getDelayLength(), 8 + (int)(0.05 * c.chorusRate));
+        EXPECT_EQ (Access::reverb (processor).getSampleRate(), c.reverbRate);
+        EXPECT_EQ (gainRampSteps (Access::gainSmoother (processor)), c.rampSteps);
+
+        const auto out = block (noteOn (57), 512);
+        const auto stats = statsOf (out);
+        EXPECT_TRUE (stats.finite);
+        EXPECT_LE (stats.peak, 1.0f);
+        EXPECT_GT (stats.peak, 0.0f);
+        block (noteOff (57), 64);
     }
 }
 
