@@ -5,33 +5,67 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <vector>
 
 // The chorus and the reverb as the processor runs them: 48 kHz stereo, 256-sample
-// blocks, default settings, on noise. Counters per sample frame (AudioRateCounters).
+// blocks, default settings. Counters per sample frame (AudioRateCounters).
+//
+// Both effects work in place, so each iteration first copies a fresh block of noise
+// from a prepared source into the buffer it processes, as the voices refill the
+// buffer before every block. The copy (2 x 256 floats) is timed with the effect; it
+// costs well under 1% of either. Fed its own output instead, the chorus (gain up to
+// 1.3) and the reverb would run away to infinity and then time NaN arithmetic.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+constexpr int sourceBlocks = 64; // a third of a second of noise, cycled through
 
-struct StereoBlock
+struct NoiseSource
 {
-    StereoBlock()
+    NoiseSource()
     {
         std::mt19937 generator (1);
         std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
         for (auto* channel : { &left, &right })
         {
-            channel->resize (blockSize);
+            channel->resize (static_cast<size_t> (blockSize * sourceBlocks));
             for (auto& sample : *channel)
                 sample = distribution (generator);
         }
     }
 
+    // Copies the next block of the source into the work buffers.
+    void fill (std::vector<float>& outLeft, std::vector<float>& outRight) noexcept
+    {
+        const auto offset = static_cast<std::ptrdiff_t> (next * blockSize);
+        std::copy_n (left.begin() + offset, blockSize, outLeft.begin());
+        std::copy_n (right.begin() + offset, blockSize, outRight.begin());
+        next = (next + 1) % sourceBlocks;
+    }
+
     std::vector<float> left;
     std::vector<float> right;
+    int next = 0;
+};
+
+struct StereoBlock
+{
+    std::vector<float> left = std::vector<float> (blockSize);
+    std::vector<float> right = std::vector<float> (blockSize);
+
+    bool isFinite() const noexcept
+    {
+        for (const auto* channel : { &left, &right })
+            for (float sample : *channel)
+                if (!std::isfinite (sample))
+                    return false;
+        return true;
+    }
 };
 
 void chorusStereo48k (benchmark::State& state)
@@ -39,16 +73,21 @@ void chorusStereo48k (benchmark::State& state)
     StereoChorus chorus;
     chorus.setParameters (0.6f, 0.5f, 0.35f);
     chorus.prepare (sampleRate);
+    NoiseSource source;
     StereoBlock block;
 
     const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
+        source.fill (block.left, block.right);
         chorus.setParameters (0.6f, 0.5f, 0.35f);
         chorus.process (block.left.data(), block.right.data(), blockSize);
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
+        benchmark::ClobberMemory();
     }
+    if (!block.isFinite())
+        state.SkipWithError ("the chorus output is not finite");
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
@@ -56,15 +95,20 @@ void reverbStereo48k (benchmark::State& state)
 {
     FdnReverb reverb;
     reverb.prepare (sampleRate);
+    NoiseSource source;
     StereoBlock block;
 
     const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
+        source.fill (block.left, block.right);
         reverb.process (block.left.data(), block.right.data(), blockSize, 0.7f, 0.2f);
         benchmark::DoNotOptimize (block.left.data());
         benchmark::DoNotOptimize (block.right.data());
+        benchmark::ClobberMemory();
     }
+    if (!block.isFinite())
+        state.SkipWithError ("the reverb output is not finite");
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 

@@ -1,6 +1,9 @@
 #include "presets/FactoryPreset.h"
+#include "tests/presets/FactoryPresetTable.h"
 #include "tests/presets/PresetTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace
@@ -17,16 +20,6 @@ std::set<juce::String> layoutIds (PresetTesting::ParameterHost& host)
             ids.insert (ranged->paramID);
 
     return ids;
-}
-
-float valueOf (const FactoryPreset& preset, const juce::String& id)
-{
-    for (const auto& [key, value] : preset.values)
-        if (key == id)
-            return value;
-
-    ADD_FAILURE() << preset.name << " has no " << id;
-    return 0.0f;
 }
 } // namespace
 
@@ -96,49 +89,57 @@ TEST (FactoryPresets, NamesAreUniqueAndCarryThePrefix)
     }
 }
 
-struct TableEntry
-{
-    size_t index;
-    const char* name;
-    const char* category;
-    const char* id;
-    float value;
-};
-
-class FactoryPresetEntry : public ::testing::TestWithParam<TableEntry>
+class FactoryPresetRecord : public ::testing::TestWithParam<size_t>
 {
 };
 
-TEST_P (FactoryPresetEntry, HoldsTheValueOfTheTable)
+// Every record against the independent copy of the table: its place, name, category, which
+// parameters it lists and each listed value exactly (the nearest float to the printed decimal).
+TEST_P (FactoryPresetRecord, HoldsEveryValueOfTheTableInItsPlace)
 {
-    const auto& entry = GetParam();
-    const auto& preset = getFactoryPresets().at (entry.index);
-    EXPECT_EQ (preset.name, entry.name);
-    EXPECT_EQ (preset.category, entry.category);
-    EXPECT_EQ (valueOf (preset, entry.id), entry.value);
+    const size_t index = GetParam();
+    const auto& expected = FactoryPresetTable::rows.at (index);
+    const auto& presets = getFactoryPresets();
+    ASSERT_EQ (presets.size(), FactoryPresetTable::rows.size());
+    const auto& preset = presets.at (index);
+
+    EXPECT_EQ (preset.name, expected.name);
+    EXPECT_EQ (preset.category, expected.category);
+    EXPECT_EQ (preset.values.size(), (size_t)expected.numValues);
+
+    int listed = 0;
+
+    for (int column = 0; column < FactoryPresetTable::numColumns; ++column)
+    {
+        const juce::String id = FactoryPresetTable::columnIds[(size_t)column];
+        const float value = expected.values[(size_t)column];
+        const auto found = std::find_if (
+            preset.values.begin(), preset.values.end(), [&] (const auto& pair) { return pair.first == id; });
+
+        if (std::isnan (value))
+        {
+            EXPECT_EQ (found, preset.values.end()) << id << " is listed";
+            continue;
+        }
+
+        ++listed;
+
+        if (found == preset.values.end())
+            ADD_FAILURE() << id << " is not listed";
+        else
+            EXPECT_EQ (found->second, value) << id;
+    }
+
+    EXPECT_EQ (listed, expected.numValues);
 }
 
-INSTANTIATE_TEST_SUITE_P (FactoryPresets, FactoryPresetEntry,
-    ::testing::Values (TableEntry { 0, "Q7 Init", "Init", "cutoff", 8000.0f },
-        TableEntry { 2, "Q7 Psy Lead", "Lead", "cutoff", 11000.0f },
-        TableEntry { 4, "Q7 Full-On Psy Lead", "Lead", "gain", 0.72f },
-        TableEntry { 9, "Q7 Classic Pluck", "Pluck", "filterSlope", 0.0f },
-        TableEntry { 11, "Q7 Gated Trance Chords", "Pluck", "gatePattern", 2.0f },
-        TableEntry { 12, "Q7 Warm Pad", "Pad", "release", 4.0f },
-        TableEntry { 13, "Q7 Ethereal Pad", "Pad", "voiceCount", 11.0f },
-        TableEntry { 16, "Q7 Offbeat Pump Pad", "Pad", "gateSmooth", 0.45f },
-        TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoShape", 1.0f },
-        TableEntry { 18, "Q7 Tremolo Pad", "Pad", "lfoAmp", 0.5f },
-        TableEntry { 19, "Q7 Bass", "Bass", "voiceCount", 3.0f },
-        TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateOn", 0.0f },
-        TableEntry { 20, "Q7 Canonic Bass", "Bass", "gateDepth", 0.0f },
-        TableEntry { 21, "Q7 Riser FX", "FX", "lfoSync", 0.0f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "attack", 3.0f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "decay", 4.0f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "sustain", 1.0f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "release", 1.5f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "cutoff", 2000.0f },
-        TableEntry { 22, "Q7 Noise Sweep", "FX", "gain", 0.45f }));
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, FactoryPresetRecord, ::testing::Range<size_t> (0, 23),
+    [] (const ::testing::TestParamInfo<size_t>& info)
+    {
+        juce::String name = "record" + juce::String ((int)info.param) + "_"
+            + juce::String (FactoryPresetTable::rows.at (info.param).name).substring (3);
+        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_").toStdString();
+    });
 
 TEST (FactoryPresets, CategoriesAreDistinctAndSortedIgnoringCase)
 {

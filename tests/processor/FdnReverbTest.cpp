@@ -295,6 +295,89 @@ TEST (FdnReverb, FeedbackFollowsTheDecayCurveAtEverySize)
     }
 }
 
+struct SizeTargets
+{
+    float size;
+    double dampBaseHz; // (9000 - 2500 s) * 0.85
+    double highPassHz; // 140 + 40 s
+    double preDelayMs; // 10 + 25 s
+    float modDepthShare; // 0.35 + 0.65 s of the largest line modulation
+    float earlyLevel; // 0.08 + 0.2 s
+    float width; // 0.9 + 0.1 s
+    float loopDrive; // 1 + 0.4 s
+    float wetLevel; // the wet-level curve at s
+};
+
+struct SizeTargetsCase
+{
+    double sampleRate;
+    SizeTargets expected;
+};
+
+std::ostream& operator<< (std::ostream& out, const SizeTargetsCase& c)
+{
+    return out << c.sampleRate << " Hz, size " << c.expected.size;
+}
+
+class FdnReverbSizeTargets : public ::testing::TestWithParam<SizeTargetsCase>
+{
+};
+
+// Everything but the loop gains follows the size along straight lines; the wet level
+// along its six-point curve. At mix 1 the wet gain is the wet level times sin (0.46).
+TEST_P (FdnReverbSizeTargets, FollowTheSize)
+{
+    const auto& c = GetParam();
+    const auto& e = c.expected;
+    const double fs = c.sampleRate;
+    FdnReverb reverb;
+    reverb.prepare (fs);
+    reverb.process (nullptr, nullptr, 0, e.size, 1.0f);
+    const auto& targets = reverb.getTargets();
+
+    const int order[] = { 0, 5, 10, 15, 4, 9, 14, 3, 8, 13, 2, 7, 12, 1, 6, 11 };
+    for (int n = 0; n < numLines; ++n)
+    {
+        const double fc = e.dampBaseHz * (1.0 + (2.0 * order[n] / 15.0 - 1.0) * 0.25);
+        EXPECT_NEAR (targets.dampCoeff[n], 1.0 - std::exp (-2.0 * M_PI * fc / fs), 2e-6) << "line " << n;
+    }
+    EXPECT_NEAR (targets.highPassCoeff, 1.0 - std::exp (-2.0 * M_PI * e.highPassHz / fs), 1e-7);
+    EXPECT_NEAR (targets.preDelay, e.preDelayMs * 0.001 * fs, 1e-3);
+    EXPECT_NEAR (targets.modDepth, e.modDepthShare * fs * 0.0012, 1e-4);
+    EXPECT_NEAR (targets.earlyLevel, e.earlyLevel, 1e-6f);
+    EXPECT_NEAR (targets.width, e.width, 1e-6f);
+    EXPECT_NEAR (targets.loopDrive, e.loopDrive, 1e-6f);
+    EXPECT_NEAR (targets.wetGain, e.wetLevel * std::sin (0.46), 2e-6);
+    EXPECT_NEAR (targets.dryGain, std::cos (0.46), 1e-6);
+}
+
+namespace
+{
+const SizeTargets sizeTargets[] = {
+    { 0.0f, 7650.0, 140.0, 10.0, 0.35f, 0.08f, 0.9f, 1.0f, 4.396f },
+    { 0.2f, 7225.0, 148.0, 15.0, 0.48f, 0.12f, 0.92f, 1.08f, 3.868f },
+    { 0.3f, 7012.5, 152.0, 17.5, 0.545f, 0.14f, 0.93f, 1.12f, 3.665f },
+    { 0.4f, 6800.0, 156.0, 20.0, 0.61f, 0.16f, 0.94f, 1.16f, 3.462f },
+    { 0.5f, 6587.5, 160.0, 22.5, 0.675f, 0.18f, 0.95f, 1.2f, 3.3005f },
+    { 0.6f, 6375.0, 164.0, 25.0, 0.74f, 0.2f, 0.96f, 1.24f, 3.139f },
+    { 0.7f, 6162.5, 168.0, 27.5, 0.805f, 0.22f, 0.97f, 1.28f, 3.0355f },
+    { 0.8f, 5950.0, 172.0, 30.0, 0.87f, 0.24f, 0.98f, 1.32f, 2.932f },
+    { 0.9f, 5737.5, 176.0, 32.5, 0.935f, 0.26f, 0.99f, 1.36f, 2.845f },
+    { 1.0f, 5525.0, 180.0, 35.0, 1.0f, 0.28f, 1.0f, 1.4f, 2.758f },
+};
+
+std::vector<SizeTargetsCase> sizeTargetsCases()
+{
+    std::vector<SizeTargetsCase> cases;
+    for (double rate : { 44100.0, 48000.0 })
+        for (const auto& e : sizeTargets)
+            cases.push_back ({ rate, e });
+    return cases;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Sizes, FdnReverbSizeTargets, ::testing::ValuesIn (sizeTargetsCases()));
+
 TEST (FdnReverb, SizeOneReadsTheCurvesLastPointsExactly)
 {
     FdnReverb reverb;
@@ -893,6 +976,28 @@ struct ReferenceReverb
         }
     }
 
+    // The signal state cleared and the line modulation back at n / 16; the diffusers'
+    // modulation phases, the settings and their smoothing carry on.
+    void reset()
+    {
+        for (int n = 0; n < numLines; ++n)
+        {
+            std::fill (lines[n].begin(), lines[n].end(), 0.0f);
+            lineWrite[n] = 0;
+            damp[n] = highPass[n] = 0.0f;
+            lineDelay[n] = float (lineLength[n]);
+            linePhase[n] = n / 16.0;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            std::fill (allpass[k].begin(), allpass[k].end(), 0.0f);
+            allpassWrite[k] = 0;
+        }
+        std::fill (preDelayLine.begin(), preDelayLine.end(), 0.0f);
+        std::fill (earlyLine.begin(), earlyLine.end(), 0.0f);
+        preWrite = earlyWrite = 0;
+    }
+
     static constexpr double lineRates[numLines]
         = { 0.17, 0.23, 0.29, 0.31, 0.37, 0.41, 0.43, 0.47, 0.53, 0.59, 0.61, 0.67, 0.71, 0.73, 0.79, 0.83 };
     static constexpr double allpassRates[4] = { 0.71, 0.97, 1.31, 1.53 };
@@ -977,3 +1082,47 @@ TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbReference,
     ::testing::Values (
         ReferenceCase { 44100.0, false }, ReferenceCase { 48000.0, true }, ReferenceCase { 8000.0, false }));
+
+// A reset in the middle of playing, against the plain reading's reset. Two and a half
+// seconds before it move every modulation phase well away from its start (line 0 by 0.43
+// of a cycle, the diffusers by 1.8 to 3.8 cycles), so a reset that left the line phases
+// where they were, or also restarted the diffusers, would shift the delays the tail is
+// read with.
+TEST (FdnReverb, ResetRestartsTheLineModulationAndLeavesTheDiffusersRunning)
+{
+    const double fs = 44100.0;
+    FdnReverb reverb;
+    reverb.prepare (fs);
+    ReferenceReverb reference (reverb);
+
+    auto run = [&] (int length, unsigned seed, bool silence)
+    {
+        std::vector<float> left = makeNoise (length, 0.8f, seed), right = makeNoise (length, 0.8f, seed + 1);
+        if (silence)
+            std::fill (left.begin() + 64, left.end(), 0.0f), std::fill (right.begin() + 64, right.end(), 0.0f);
+        std::vector<float> refL = left, refR = right;
+        double worst = 0.0, peak = 0.0;
+        for (int start = 0; start < length; start += 256)
+        {
+            const int n = std::min (256, length - start);
+            reverb.process (left.data() + start, right.data() + start, n, 0.9f, 1.0f);
+            reference.process (refL.data() + start, refR.data() + start, n, reverb.getTargets());
+        }
+        for (size_t i = 64; i < left.size(); ++i)
+        {
+            worst = std::max ({ worst, double (std::abs (left[i] - refL[i])), double (std::abs (right[i] - refR[i])) });
+            peak = std::max (peak, double (std::abs (refL[i])));
+        }
+        return std::make_pair (worst, peak);
+    };
+
+    ASSERT_LT (run (110250, 101, false).first, 1e-4);
+
+    reverb.reset();
+    reference.reset();
+
+    // A burst, then the tail that the modulated lines shape.
+    const auto [worst, peak] = run (44100, 103, true);
+    EXPECT_LT (worst, 1e-4);
+    EXPECT_GT (peak, 0.01);
+}

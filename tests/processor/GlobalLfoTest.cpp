@@ -424,7 +424,11 @@ TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
 
     for (double rate : { 1.0, 44100.0, 0.0 })
     {
-        render (lfo, 137, freeRunning (3.0f, sampleAndHold), 0.0, 120.0, false);
+        // 0.37 of a cycle per sample: the phase wraps, values are drawn and the last
+        // phase is left high, so a prepare that kept the phase, the previous phase,
+        // the held value or the generator would start differently
+        const auto disturbance = render (lfo, 137, freeRunning (0.37f, sampleAndHold), 0.0, 120.0, false);
+        ASSERT_NE (disturbance.back(), 0.0f);
         lfo.prepare (rate);
         lfo.prepare (1.0);
         expectBitEqual (render (lfo, 20, settings, 0.0, 120.0, false), first);
@@ -434,19 +438,43 @@ TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
 TEST (GlobalLfo, SampleAndHoldIsSilentUntilTheFirstWrapAtAudioRates)
 {
     const double sr = 48000.0;
-    for (int round = 0; round < 2; ++round)
+    for (bool disturbed : { false, true })
     {
         GlobalLfo lfo;
         lfo.prepare (44100.0);
+        if (disturbed)
+        {
+            // one wrap at 7.3 Hz: a value drawn and smoothed in, the phase left at about 0.66
+            const auto before = render (lfo, 10000, freeRunning (7.3f, sampleAndHold), 0.0, 120.0, false);
+            ASSERT_NEAR (before.back(), drawnValue (0), 1e-4f);
+        }
         lfo.prepare (sr);
         // 50 Hz: the first wrap is at sample 960
         const auto out = render (lfo, 2400, freeRunning (50.0f, sampleAndHold), 0.0, 120.0, false);
         for (int i = 0; i < 959; ++i)
-            ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << "sample " << i;
+            ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << "sample " << i << (disturbed ? ", after playing" : "");
         EXPECT_NE (out[962], 0.0f);
         EXPECT_NEAR (out[1919], drawnValue (0), 1e-5f);
         EXPECT_NEAR (out[2399], drawnValue (1), 1e-3f);
     }
+}
+
+TEST (GlobalLfo, SawStartsFromRestAfterEveryPrepare)
+{
+    // the smoother starts at 0 and takes one 1.5 ms step towards -1 on the first sample
+    const double sr = 48000.0;
+    const double firstStep = 1.0 - std::exp (-1.0 / (0.0015 * sr));
+    GlobalLfo lfo;
+    lfo.prepare (sr);
+    EXPECT_NEAR (render (lfo, 1, freeRunning (1.0f, saw), 0.0, 120.0, false)[0], -firstStep, 1e-6);
+
+    // a square held high for a while leaves the smoother at +1 and the phase off zero
+    ASSERT_NEAR (render (lfo, 5000, freeRunning (2.0f, square), 0.0, 120.0, false).back(), 1.0f, 1e-4f);
+    lfo.prepare (sr);
+    const auto out = render (lfo, 2, freeRunning (1.0f, saw), 0.0, 120.0, false);
+    EXPECT_NEAR (out[0], -firstStep, 1e-6);
+    // from phase 0: the second target is 2 / 48000 above -1
+    EXPECT_NEAR (out[1], out[0] + (-1.0 + 2.0 / sr - out[0]) * firstStep, 1e-6);
 }
 
 TEST (GlobalLfo, HostJumpBackwardsDrawsAtTheFirstSample)

@@ -90,11 +90,14 @@ struct FixedDelayCase
     double sampleRate;
     int whole;
     float fraction;
+    float mix;
+    float dryGain; // 1 - 0.4 mix
+    float wetGain; // 0.7 mix
 };
 
 std::ostream& operator<< (std::ostream& out, const FixedDelayCase& c)
 {
-    return out << c.sampleRate << " Hz";
+    return out << c.sampleRate << " Hz, mix " << c.mix;
 }
 
 class StereoChorusDepthZero : public ::testing::TestWithParam<FixedDelayCase>
@@ -104,7 +107,7 @@ class StereoChorusDepthZero : public ::testing::TestWithParam<FixedDelayCase>
 TEST_P (StereoChorusDepthZero, EveryTapReadsTheInputDelayedBy11Ms)
 {
     const auto& c = GetParam();
-    StereoChorus chorus = makeChorus (c.sampleRate, 3.0f, 0.0f, 1.0f);
+    StereoChorus chorus = makeChorus (c.sampleRate, 3.0f, 0.0f, c.mix);
     const int length = c.whole + 40;
     std::vector<float> left (static_cast<size_t> (length), 0.0f), right = left;
     const int rightAt = 7;
@@ -112,15 +115,15 @@ TEST_P (StereoChorusDepthZero, EveryTapReadsTheInputDelayedBy11Ms)
     right[rightAt] = 1.0f;
     processInBlocks (chorus, left, &right, 64);
 
-    // Mix 1: 0.6 of the dry input and 0.7 of the wet taps.
+    // The impulse itself carries the dry gain, its echo the wet gain.
     auto expected = [&] (int sinceImpulse)
     {
         if (sinceImpulse == 0)
-            return 0.6f;
+            return c.dryGain;
         if (sinceImpulse == c.whole)
-            return 0.7f * (1.0f - c.fraction);
+            return c.wetGain * (1.0f - c.fraction);
         if (sinceImpulse == c.whole + 1)
-            return 0.7f * c.fraction;
+            return c.wetGain * c.fraction;
         return 0.0f;
     };
     for (int i = 0; i < length; ++i)
@@ -131,19 +134,28 @@ TEST_P (StereoChorusDepthZero, EveryTapReadsTheInputDelayedBy11Ms)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusDepthZero,
-    ::testing::Values (FixedDelayCase { 44100.0, 485, 0.1f }, FixedDelayCase { 48000.0, 528, 0.0f },
-        FixedDelayCase { 96000.0, 1056, 0.0f }, FixedDelayCase { 22050.0, 242, 0.55f }));
+    ::testing::Values (FixedDelayCase { 44100.0, 485, 0.1f, 1.0f, 0.6f, 0.7f },
+        FixedDelayCase { 48000.0, 528, 0.0f, 1.0f, 0.6f, 0.7f },
+        FixedDelayCase { 96000.0, 1056, 0.0f, 1.0f, 0.6f, 0.7f },
+        FixedDelayCase { 22050.0, 242, 0.55f, 1.0f, 0.6f, 0.7f },
+        FixedDelayCase { 44100.0, 485, 0.1f, 0.35f, 0.86f, 0.245f },
+        FixedDelayCase { 48000.0, 528, 0.0f, 0.5f, 0.8f, 0.35f },
+        FixedDelayCase { 22050.0, 242, 0.55f, 0.2f, 0.92f, 0.14f }));
 
 struct ModulationCase
 {
     double sampleRate;
     float rate;
     float depth;
+    // Where the smoothed rate and depth start; they glide to rate and depth with 20 ms.
+    float startRate;
+    float startDepth;
 };
 
 std::ostream& operator<< (std::ostream& out, const ModulationCase& c)
 {
-    return out << c.sampleRate << " Hz, rate " << c.rate << ", depth " << c.depth;
+    return out << c.sampleRate << " Hz, rate " << c.startRate << " to " << c.rate << ", depth " << c.startDepth
+               << " to " << c.depth;
 }
 
 class StereoChorusModulation : public ::testing::TestWithParam<ModulationCase>
@@ -153,11 +165,13 @@ class StereoChorusModulation : public ::testing::TestWithParam<ModulationCase>
 // A ramp in a line reads back, through linear interpolation, as the ramp minus the
 // tap's delay, so the output shows the mean delay of each channel's two taps. It
 // must follow 11 ms + depth * 4.5 ms * sin (2 pi (phase + offset)), offsets 0 and
-// 0.33 on the left and 0.5 and 0.83 on the right.
+// 0.33 on the left and 0.5 and 0.83 on the right, with rate and depth each moving
+// by a 20 ms one-pole step per sample from where they stood.
 TEST_P (StereoChorusModulation, TapsSwingAround11MsUnderTheSharedSine)
 {
     const auto& c = GetParam();
-    StereoChorus chorus = makeChorus (c.sampleRate, c.rate, c.depth, 1.0f);
+    StereoChorus chorus = makeChorus (c.sampleRate, c.startRate, c.startDepth, 1.0f);
+    chorus.setParameters (c.rate, c.depth, 1.0f);
     const int length = static_cast<int> (c.sampleRate * 0.2);
     std::vector<float> left (static_cast<size_t> (length)), right = left;
     for (int i = 0; i < length; ++i)
@@ -169,19 +183,24 @@ TEST_P (StereoChorusModulation, TapsSwingAround11MsUnderTheSharedSine)
     processInBlocks (chorus, left, &right, 128);
 
     const float fs = float (c.sampleRate);
+    const float smoothing = 1.0f - std::exp (-1.0f / (0.02f * fs));
     const double baseDelay = c.sampleRate * 0.011;
-    const double modDepth = c.depth * 0.0045 * c.sampleRate;
+    const double largestDepth = std::max (c.depth, c.startDepth) * 0.0045 * c.sampleRate;
     const double twoPi = 6.283185307179586;
+    float rate = c.startRate, depth = c.startDepth;
     float phase = 0.0f;
     double largestSwing = 0.0;
     for (int i = 0; i < length; ++i)
     {
-        phase += c.rate / fs;
+        rate += (c.rate - rate) * smoothing;
+        depth += (c.depth - depth) * smoothing;
+        phase += rate / fs;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        if (i < baseDelay + modDepth + 2.0)
+        if (i < baseDelay + largestDepth + 2.0)
             continue;
 
+        const double modDepth = depth * 0.0045 * c.sampleRate;
         auto meanDelay = [&] (double a, double b)
         { return baseDelay + modDepth * 0.5 * (std::sin (twoPi * (phase + a)) + std::sin (twoPi * (phase + b))); };
         const double wetL = (left[size_t (i)] - 0.6 * inputL[size_t (i)]) / 0.7;
@@ -191,16 +210,18 @@ TEST_P (StereoChorusModulation, TapsSwingAround11MsUnderTheSharedSine)
         largestSwing = std::max (largestSwing, std::abs (inputL[size_t (i)] - wetL - baseDelay));
     }
     // The modulation really moved the taps (the mean of two taps 0.33 apart swings by 0.86 of the depth).
-    if (c.depth > 0.0f && c.rate >= 1.0f)
+    if (c.depth > 0.0f && c.rate >= 1.0f && c.startRate >= 1.0f)
     {
-        EXPECT_GT (largestSwing, 0.5 * modDepth);
+        EXPECT_GT (largestSwing, 0.5 * c.depth * 0.0045 * c.sampleRate);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StereoChorusModulation,
-    ::testing::Values (ModulationCase { 44100.0, 0.05f, 1.0f }, ModulationCase { 44100.0, 3.0f, 1.0f },
-        ModulationCase { 48000.0, 3.0f, 0.5f }, ModulationCase { 96000.0, 1.7f, 1.0f },
-        ModulationCase { 22050.0, 2.5f, 0.25f }));
+    ::testing::Values (ModulationCase { 44100.0, 0.05f, 1.0f, 0.05f, 1.0f },
+        ModulationCase { 44100.0, 3.0f, 1.0f, 3.0f, 1.0f }, ModulationCase { 48000.0, 3.0f, 0.5f, 3.0f, 0.5f },
+        ModulationCase { 96000.0, 1.7f, 1.0f, 1.7f, 1.0f }, ModulationCase { 22050.0, 2.5f, 0.25f, 2.5f, 0.25f },
+        ModulationCase { 44100.0, 3.0f, 1.0f, 0.05f, 0.0f }, ModulationCase { 48000.0, 0.5f, 0.2f, 3.0f, 1.0f },
+        ModulationCase { 44100.0, 3.0f, 0.6f, 3.0f, 0.0f }, ModulationCase { 44100.0, 2.0f, 0.8f, 0.2f, 0.8f }));
 
 TEST (StereoChorus, BelowOneHertzTheTapsClampToOneSample)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using Set = juce::AudioChannelSet;
@@ -21,44 +23,66 @@ protected:
 };
 } // namespace
 
-TEST_F (ProcessorAnswers, IdentityTailAndMidi)
+// What a freshly constructed processor tells the framework and the host, one row per question.
+// Rows run in order on one processor, so the program rows also show that trying to change the
+// program or rename it leaves the one "Default" program in place.
+TEST_F (ProcessorAnswers, AnswersTheHostsQuestions)
 {
-    EXPECT_EQ (processor.getName(), "Kelvo Trance Synth");
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
-    EXPECT_TRUE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getBypassParameter(), nullptr); // the client adds the host's bypass
-}
+    struct Case
+    {
+        const char* question;
+        juce::var expected;
+        std::function<juce::var (SuperSawZQ7Processor&)> answer;
+    };
 
-TEST_F (ProcessorAnswers, OneNamedProgramThatCannotBeChanged)
-{
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "Default");
+    const Case cases[] = {
+        { "name", "Kelvo Trance Synth", [] (auto& p) { return juce::var (p.getName()); } },
+        { "tail in seconds", 8.0, [] (auto& p) { return juce::var (p.getTailLengthSeconds()); } },
+        { "accepts MIDI", true, [] (auto& p) { return juce::var (p.acceptsMidi()); } },
+        { "produces MIDI", false, [] (auto& p) { return juce::var (p.producesMidi()); } },
+        { "is a MIDI effect", false, [] (auto& p) { return juce::var (p.isMidiEffect()); } },
+        // the client adds the host's bypass
+        { "has its own bypass", false, [] (auto& p) { return juce::var (p.getBypassParameter() != nullptr); } },
+        { "programs", 1, [] (auto& p) { return juce::var (p.getNumPrograms()); } },
+        { "current program", 0, [] (auto& p) { return juce::var (p.getCurrentProgram()); } },
+        { "program name", "Default", [] (auto& p) { return juce::var (p.getProgramName (0)); } },
+        { "current program after choosing program 3", 0,
+            [] (auto& p)
+            {
+                p.setCurrentProgram (3);
+                return juce::var (p.getCurrentProgram());
+            } },
+        { "program name after renaming it", "Default",
+            [] (auto& p)
+            {
+                p.changeProgramName (0, "Renamed");
+                return juce::var (p.getProgramName (0));
+            } },
+        { "input buses", 0, [] (auto& p) { return juce::var (p.getBusCount (true)); } },
+        { "input channels", 0, [] (auto& p) { return juce::var (p.getTotalNumInputChannels()); } },
+        { "output buses", 1, [] (auto& p) { return juce::var (p.getBusCount (false)); } },
+        { "output bus name", "Output", [] (auto& p) { return juce::var (p.getBus (false, 0)->getName()); } },
+        { "output bus is stereo", true,
+            [] (auto& p) { return juce::var (p.getBus (false, 0)->getCurrentLayout() == Set::stereo()); } },
+        { "output bus enabled by default", true,
+            [] (auto& p) { return juce::var (p.getBus (false, 0)->isEnabledByDefault()); } },
+        { "output channels", 2, [] (auto& p) { return juce::var (p.getTotalNumOutputChannels()); } },
+        { "parameters", 41, [] (auto& p) { return juce::var (p.getParameters().size()); } },
+        { "parameter state type", "PARAMS",
+            [] (auto& p) { return juce::var (p.valueTreeState.state.getType().toString()); } },
+        { "parameter state has undo", false,
+            [] (auto& p) { return juce::var (p.valueTreeState.undoManager != nullptr); } },
+        { "MIDI-learn timer running", true, [] (auto& p) { return juce::var (p.midiLearnManager.isTimerRunning()); } },
+        { "MIDI-learn timer interval in ms", 16,
+            [] (auto& p) { return juce::var (p.midiLearnManager.getTimerInterval()); } },
+    };
 
-    processor.setCurrentProgram (3);
-    processor.changeProgramName (0, "Renamed");
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "Default");
-}
-
-TEST_F (ProcessorAnswers, StartsWithOneStereoOutputAndNoInput)
-{
-    EXPECT_EQ (processor.getBusCount (true), 0);
-    ASSERT_EQ (processor.getBusCount (false), 1);
-    auto* bus = processor.getBus (false, 0);
-    EXPECT_EQ (bus->getName(), "Output");
-    EXPECT_EQ (bus->getCurrentLayout(), Set::stereo());
-    EXPECT_TRUE (bus->isEnabledByDefault());
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
-}
-
-TEST_F (ProcessorAnswers, ParameterStateHoldsEveryParameter)
-{
-    EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "PARAMS");
-    EXPECT_EQ (processor.getParameters().size(), 41);
-    EXPECT_EQ (processor.valueTreeState.undoManager, nullptr);
+    for (const auto& c : cases)
+    {
+        const auto answer = c.answer (processor);
+        EXPECT_TRUE (answer.equalsWithSameType (c.expected))
+            << c.question << ": " << answer.toString() << ", expected " << c.expected.toString();
+    }
 }
 
 TEST_F (ProcessorAnswers, BusLayoutTable)

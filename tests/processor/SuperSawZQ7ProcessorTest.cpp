@@ -53,26 +53,6 @@ protected:
 };
 } // namespace
 
-TEST_F (ProcessorTestBase, AnswersTheFrameworksQuestions)
-{
-    EXPECT_EQ (processor.getName(), "Kelvo Trance Synth");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 8.0);
-    EXPECT_TRUE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "Default");
-    processor.setCurrentProgram (3);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-
-    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
-    ASSERT_EQ (processor.getBusCount (false), 1);
-    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
-    EXPECT_EQ (processor.getParameters().size(), 41);
-}
-
 TEST_F (ProcessorTestBase, StartsWithFactoryPresetZeroApplied)
 {
     const auto& presets = getFactoryPresets();
@@ -123,39 +103,6 @@ TEST_F (ProcessorTestBase, NewProcessorSharesZeroedRecords)
     EXPECT_EQ (processor.diagnostics.maxPeak.load(), 0.0f);
     EXPECT_EQ (Access::lfoView (processor).data, nullptr);
     EXPECT_EQ (Access::lfoView (processor).numSamples, 0);
-}
-
-TEST_F (ProcessorTestBase, AcceptsMonoOrStereoOutputsOnly)
-{
-    using Set = juce::AudioChannelSet;
-
-    struct Case
-    {
-        const char* name;
-        juce::Array<Set> inputs, outputs;
-        bool supported;
-    };
-
-    const Case cases[] = {
-        { "stereo", {}, { Set::stereo() }, true },
-        { "mono", {}, { Set::mono() }, true },
-        { "stereo with an input", { Set::stereo() }, { Set::stereo() }, true },
-        { "mono with a 5.1 input", { Set::create5point1() }, { Set::mono() }, true },
-        { "disabled output", {}, { Set::disabled() }, false },
-        { "no output bus", {}, {}, false },
-        { "5.1", {}, { Set::create5point1() }, false },
-        { "quadraphonic", {}, { Set::quadraphonic() }, false },
-        { "single left channel", {}, { Set::discreteChannels (1) }, false },
-        { "two discrete channels", {}, { Set::discreteChannels (2) }, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses = c.inputs;
-        layout.outputBuses = c.outputs;
-        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported) << c.name;
-    }
 }
 
 TEST_F (ProcessorTestBase, PreparationSizesTheLfoBuffer)
@@ -455,10 +402,66 @@ TEST_F (PreparedProcessorTest, PoisonedEffectsAreResetOnceAndCounted)
     }
 }
 
+TEST_F (PreparedProcessorTest, GateRunsBeforeTheChorus)
+{
+    // Offbeat sixteenths at full depth with the shortest glide, the chorus fully wet at a
+    // fixed 11 ms delay and no reverb. Without a host position the gate counts from beat 0
+    // at 138 BPM, so its open third step ends at beat 0.75. Gated first, the chorus's echo
+    // of that step sounds on for 11 ms after the gate has closed; gated after the chorus,
+    // everything would fall silent within a few glide time constants (0.5 ms).
+    setPlain (processor, "gateOn", 1.0f);
+    setPlain (processor, "gatePattern", 0.0f);
+    setPlain (processor, "gateRate", 1.0f);
+    setPlain (processor, "gateDepth", 1.0f);
+    setPlain (processor, "gateSmooth", 0.0f);
+    setPlain (processor, "chorusMix", 1.0f);
+    setPlain (processor, "chorusDepth", 0.0f);
+    setPlain (processor, "reverbMix", 0.0f);
+
+    const int closesAt = (int)std::ceil (0.75 * 60.0 / 138.0 * 48000.0);
+    juce::AudioBuffer<float> out (2, closesAt + 2048);
+    for (int start = 0; start < out.getNumSamples(); start += 512)
+    {
+        const auto b = block (start == 0 ? noteOn (57) : juce::MidiBuffer(), 512);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, start, b, ch, 0, std::min (512, out.getNumSamples() - start));
+    }
+
+    const float open = out.getRMSLevel (0, closesAt - 3000, 2500);
+    const float echo = out.getRMSLevel (0, closesAt + 240, 240); // 5 to 10 ms after the close
+    const float afterEcho = out.getRMSLevel (0, closesAt + 768, 1024); // from 16 ms on
+    ASSERT_GT (open, 0.01f);
+    EXPECT_GT (echo, 0.25f * open);
+    EXPECT_LT (afterEcho, 1.0e-3f * open);
+}
+
+TEST_F (PreparedProcessorTest, ChorusSettingsReachTheChorusInTheirPlaces)
+{
+    setPlain (processor, "chorusRate", 2.5f);
+    setPlain (processor, "chorusDepth", 0.3f);
+    setPlain (processor, "chorusMix", 0.6f);
+    block (noteOn (60));
+
+    const auto& chorus = Access::chorus (processor);
+    EXPECT_NEAR (plain (processor, "chorusRate"), 2.5f, 1.0e-3f);
+    EXPECT_NEAR (plain (processor, "chorusDepth"), 0.3f, 1.0e-3f);
+    EXPECT_EQ (chorus.getTargetRate(), plain (processor, "chorusRate"));
+    EXPECT_EQ (chorus.getTargetDepth(), plain (processor, "chorusDepth"));
+    EXPECT_EQ (chorus.getTargetMix(), plain (processor, "chorusMix"));
+
+    // half a second later (25 of the 20 ms time constants) the smoothed values have arrived
+    for (int i = 0; i < 94; ++i)
+        block();
+    EXPECT_NEAR (chorus.getRate(), 2.5f, 1.0e-3f);
+    EXPECT_NEAR (chorus.getDepth(), 0.3f, 1.0e-3f);
+    EXPECT_NEAR (chorus.getMix(), 0.6f, 1.0e-3f);
+}
+
 TEST_F (PreparedProcessorTest, HostPositionReachesTheLfo)
 {
     // synced sine over one beat: the first value of a block tells where the phase starts,
-    // the second how fast it runs
+    // the second how fast it runs; the second block tells a phase locked to the host's
+    // position (it starts there again) from one that runs on (64 samples further)
     setPlain (processor, "lfoSync", 1.0f);
     setPlain (processor, "lfoDivision", 2.0f);
     setPlain (processor, "lfoShape", 0.0f);
@@ -470,18 +473,19 @@ TEST_F (PreparedProcessorTest, HostPositionReachesTheLfo)
         juce::Optional<double> bpm, ppq;
         bool playing;
         double startPhase, expectedBpm;
+        bool locked;
     };
 
     const double none = 0.0;
     const Case cases[] = {
-        { "no play head", false, false, {}, {}, false, none, 138.0 },
-        { "no position", true, false, {}, {}, false, none, 138.0 },
-        { "empty position", true, true, {}, {}, true, none, 138.0 },
-        { "tempo only, flag playing", true, true, 120.0, {}, true, none, 120.0 },
-        { "playing at 10.25 beats", true, true, 120.0, 10.25, true, 0.25, 120.0 },
-        { "position without tempo", true, true, {}, 10.25, true, 0.25, 138.0 },
-        { "stopped at 10.25 beats", true, true, 120.0, 10.25, false, none, 120.0 },
-        { "pre-roll", true, true, 90.0, -0.5, true, 0.5, 90.0 },
+        { "no play head", false, false, {}, {}, false, none, 138.0, false },
+        { "no position", true, false, {}, {}, false, none, 138.0, false },
+        { "empty position, flag playing", true, true, {}, {}, true, none, 138.0, false },
+        { "tempo only, flag playing", true, true, 120.0, {}, true, none, 120.0, false },
+        { "playing at 10.25 beats", true, true, 120.0, 10.25, true, 0.25, 120.0, true },
+        { "position without tempo", true, true, {}, 10.25, true, 0.25, 138.0, true },
+        { "stopped at 10.25 beats", true, true, 120.0, 10.25, false, none, 120.0, false },
+        { "pre-roll", true, true, 90.0, -0.5, true, 0.5, 90.0, true },
     };
 
     for (const auto& c : cases)
@@ -500,10 +504,14 @@ TEST_F (PreparedProcessorTest, HostPositionReachesTheLfo)
 
         const auto& lfo = Access::lfoSamples (processor);
         const double increment = c.expectedBpm / 60.0 / 48000.0;
-        EXPECT_NEAR (lfo[0], std::sin (juce::MathConstants<double>::twoPi * c.startPhase), 1.0e-5) << c.name;
-        EXPECT_NEAR (lfo[1], std::sin (juce::MathConstants<double>::twoPi * (c.startPhase + increment)), 1.0e-6)
-            << c.name;
+        const double twoPi = juce::MathConstants<double>::twoPi;
+        EXPECT_NEAR (lfo[0], std::sin (twoPi * c.startPhase), 1.0e-5) << c.name;
+        EXPECT_NEAR (lfo[1], std::sin (twoPi * (c.startPhase + increment)), 1.0e-6) << c.name;
         EXPECT_EQ (Access::lfoView (processor).numSamples, 64) << c.name;
+
+        block (64);
+        const double secondStart = c.locked ? c.startPhase : c.startPhase + 64.0 * increment;
+        EXPECT_NEAR (lfo[0], std::sin (twoPi * secondStart), 1.0e-5) << c.name << ", second block";
     }
 
     processor.setPlayHead (nullptr);

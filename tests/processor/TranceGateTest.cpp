@@ -441,6 +441,41 @@ TEST (TranceGate, SettingsReadTheSampleRateOfTheLastPrepare)
     EXPECT_NEAR (1.0 - out[0], expected, expected * 1e-4);
 }
 
+TEST (TranceGate, PrepareRestartsTheGlideAtFullLevelAndTheCountAtBeatZero)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const double sr = 48000.0;
+    const double firstStep = 1.0 - std::exp (-1.0 / (2.0625 * 0.001 * sr));
+
+    // Played into the closed first step: the glide sits near silence.
+    TranceGate closed;
+    closed.prepare (sr);
+    closed.setParameters (1.0f, offbeat, sixteenth, 1.0f, 0.25f);
+    ASSERT_LT (gains (closed, 2400, 120.0, 0.0, true).back(), 1.0e-6f);
+
+    // Switched off, the prepared gate is settled at full level and passes the samples untouched.
+    closed.setParameters (0.0f, offbeat, sixteenth, 1.0f, 0.25f);
+    closed.prepare (sr);
+    const auto input = awkwardBlock (256, 3);
+    auto samples = input;
+    closed.process (samples.data(), nullptr, 256, 120.0, 0.0, false);
+    expectBitEqual (samples, input);
+
+    // Counted on its own into the open third step (0.6 beats at 120 BPM), then prepared:
+    // the own count starts again at beat 0, in the closed first step.
+    TranceGate counted;
+    counted.prepare (sr);
+    counted.setParameters (0.0f, offbeat, sixteenth, 1.0f, 0.25f);
+    auto bypassed = awkwardBlock (14400, 4);
+    counted.process (bypassed.data(), nullptr, 14400, 120.0, 0.0, false);
+    counted.setParameters (1.0f, offbeat, sixteenth, 1.0f, 0.25f);
+    counted.prepare (sr);
+    const auto out = gains (counted, 14400, 120.0, 0.0, false);
+    EXPECT_NEAR (out[0], 1.0 - firstStep, 1e-6);
+    EXPECT_LT (out[11999], 1.0e-6f); // still closed just before beat 0.5
+    EXPECT_GT (out[14399], 0.999f); // open from beat 0.5
+}
+
 // ---------------------------------------------------------------------------
 // Bypass
 
@@ -520,6 +555,7 @@ TEST (TranceGate, SwitchedOffWhileClosedGlidesBackThenPassesUntouched)
 
     int firstUntouchedBlock = -1;
     float lastGain = 0.0f;
+    float lastGlidedGain = 0.0f;
     for (int block = 0; block < 12; ++block)
     {
         // the host moves on through open and closed steps; off, the pattern is ignored
@@ -545,11 +581,19 @@ TEST (TranceGate, SwitchedOffWhileClosedGlidesBackThenPassesUntouched)
             for (size_t i = 1; i < observed.size(); ++i)
                 ASSERT_GE (observed[i], observed[i - 1]) << "block " << block << " sample " << i;
             EXPECT_GT (observed[0], lastGain) << "block " << block;
+            lastGlidedGain = observed.back();
         }
         lastGain = observed.back();
     }
     // from 0 to above 0.9999 takes about ln(10^4) * 99 = 912 samples
     EXPECT_EQ (firstUntouchedBlock, 4);
+
+    // The glide stopped just above 0.9999 and the bypass set the gain to exactly 1, so
+    // switching on again on an open step (or at depth 0) starts from full level.
+    ASSERT_LT (lastGlidedGain, 1.0f);
+    observer.setParameters (1.0f, offbeat, sixteenth, 0.0f, 0.25f);
+    for (float v : gains (observer, 64, 120.0, 0.5, true))
+        ASSERT_EQ (v, 1.0f);
 }
 
 // ---------------------------------------------------------------------------
