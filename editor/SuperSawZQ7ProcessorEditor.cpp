@@ -192,17 +192,7 @@ void SuperSawZQ7ProcessorEditor::setupKnob (
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
 
-    slider.onValueChange = [this, &slider, paramId, title] { sliderValueChanged (slider, paramId, title); };
-    slider.onRightClick = [this, paramId] { showMidiLearnMenu (paramId); };
-    addAndMakeVisible (slider);
-    slidersById[paramId] = &slider;
-
-    label.setText (title, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, Palette::textDim);
-    addAndMakeVisible (label);
-
-    sliderAttachments.push_back (std::make_unique<SliderAttachment> (processorRef.valueTreeState, paramId, slider));
+    bindSlider (slider, label, paramId, title);
 }
 
 void SuperSawZQ7ProcessorEditor::setupEnvelopeSlider (
@@ -215,6 +205,12 @@ void SuperSawZQ7ProcessorEditor::setupEnvelopeSlider (
     slider.setColour (juce::Slider::backgroundColourId, Palette::background);
     slider.setColour (juce::Slider::thumbColourId, Palette::highlight);
 
+    bindSlider (slider, label, paramId, title);
+}
+
+void SuperSawZQ7ProcessorEditor::bindSlider (
+    SliderWithRightClick& slider, juce::Label& label, const juce::String& paramId, const juce::String& title)
+{
     slider.onValueChange = [this, &slider, paramId, title] { sliderValueChanged (slider, paramId, title); };
     slider.onRightClick = [this, paramId] { showMidiLearnMenu (paramId); };
     addAndMakeVisible (slider);

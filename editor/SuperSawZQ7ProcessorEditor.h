@@ -59,6 +59,9 @@ private:
     void setupTypeCards();
     void oscModelChanged (float value);
     void sliderValueChanged (SliderWithRightClick& slider, const juce::String& paramId, const juce::String& title);
+    // What knobs and faders share once their style is set: callbacks, title label and attachment.
+    void bindSlider (
+        SliderWithRightClick& slider, juce::Label& label, const juce::String& paramId, const juce::String& title);
 
     //==============================================================================
     // Timer, status texts, dimming and the diagnostic log.
