@@ -38,9 +38,6 @@ RUN_STEPS := install show-module render screenshot
 
 .PHONY: all deps configure build build-run test bench run $(RUN_STEPS) clean
 
-# Runs a command on the display, or on a virtual one (Xvfb) when there is none.
-ON_DISPLAY := $(shell [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null && echo "xvfb-run -a")
-
 all: build
 
 # Installs, through apt-get, whichever of the Debian packages in $(1) are missing.
@@ -73,12 +70,15 @@ build-run: configure
 # must not reset when its last client leaves: each bundle instance opens and closes its own X
 # connection, and one opened while the server resets can be cut, killing the test by SIGPIPE.
 XVFB_ARGS ?= -screen 0 1280x1024x24 -noreset
+
+# Prefix that runs a command on the display, or on a virtual one (Xvfb) when there is none. The
+# shell decides as the recipe runs, not make as it reads this file: `deps` may only just have
+# installed xvfb.
+ON_DISPLAY = sh -c 'if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+    exec xvfb-run -a -s "$(XVFB_ARGS)" "$$@"; fi; exec "$$@"' on-display
+
 test: build
-	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
-	    cd $(BUILD_DIR) && xvfb-run -a -s "$(XVFB_ARGS)" ctest --output-on-failure -j$(JOBS); \
-	else \
-	    cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS); \
-	fi
+	@cd $(BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS)
 
 # Redraws the editor's pictures into resources/, from which the build embeds them.
 ARTWORK := $(BUILD_DIR)/tools/kelvo_artwork_artefacts/$(BUILD_TYPE)/kelvo_artwork

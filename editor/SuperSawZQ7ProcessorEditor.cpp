@@ -150,6 +150,10 @@ SuperSawZQ7ProcessorEditor::SuperSawZQ7ProcessorEditor (SuperSawZQ7Processor& pr
     // Added last, so it lies over the preset box while it is shown.
     addChildComponent (presetNameEditor);
 
+    // A child of the window, so that a tip inherits its look-and-feel and scale instead of
+    // opening a desktop window of its own inside the host.
+    addChildComponent (tooltipWindow);
+
     refreshPresetList();
 
     diagnosticLogFile = diagnosticLogLocation();
@@ -172,8 +176,8 @@ SuperSawZQ7ProcessorEditor::~SuperSawZQ7ProcessorEditor()
 {
     setAlpha (0.0f);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        stopTimer();
+    // Whatever thread the host closes the window on: no tick may meet the members going.
+    stopTimer();
 
     lookAndFeel.setImages ({}, {}, {});
     backgroundImage = {};
@@ -285,7 +289,7 @@ void SuperSawZQ7ProcessorEditor::oscModelChanged (float value)
     const float alpha = ignoresTight ? 0.35f : 1.0f;
     tightSlider.setAlpha (alpha);
     tightLabel.setAlpha (alpha);
-    tightSlider.setTooltip (ignoresTight ? "TIGHT has no effect on ANALOG (full low-end by design)" : "");
+    tightSlider.setTooltip (ignoresTight ? "TIGHT has no effect on AMBER (full low-end by design)" : "");
 }
 
 void SuperSawZQ7ProcessorEditor::sliderValueChanged (

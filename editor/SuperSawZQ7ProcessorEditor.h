@@ -137,6 +137,8 @@ private:
     VUMeter vuMeter;
     juce::TextButton midiLearnButton { "MIDI LEARN" };
     juce::Label midiLearnStatusLabel;
+    // Shows every control's tooltip inside the window, in the window's look-and-feel.
+    juce::TooltipWindow tooltipWindow;
 
     juce::Rectangle<int> headerArea, presetRowArea, cardRowArea;
     std::array<juce::Rectangle<int>, 12> sectionAreas;

@@ -15,6 +15,7 @@ enum MidiLearnMenuItem
 
 constexpr int clearedStatusTicks = 60;
 constexpr int learnHintTicks = 90;
+const char* const learnPrompt = "Move a MIDI CC...";
 } // namespace
 
 juce::PopupMenu SuperSawZQ7ProcessorEditor::buildMidiLearnMenu (const juce::String& paramId) const
@@ -45,8 +46,12 @@ juce::PopupMenu SuperSawZQ7ProcessorEditor::buildMidiLearnMenu (const juce::Stri
 
 void SuperSawZQ7ProcessorEditor::showMidiLearnMenu (const juce::String& paramId)
 {
+    // A menu on the desktop does not inherit the window's look; it is given it here.
+    auto menu = buildMidiLearnMenu (paramId);
+    menu.setLookAndFeel (&lookAndFeel);
+
     // The menu may finish after the editor has closed; the safe pointer then reads null.
-    buildMidiLearnMenu (paramId).showMenuAsync (
+    menu.showMenuAsync (
         juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
         [editor = juce::Component::SafePointer<SuperSawZQ7ProcessorEditor> (this), paramId] (int result)
         { handleMidiLearnMenuResult (result, editor, paramId); });
@@ -83,8 +88,8 @@ void SuperSawZQ7ProcessorEditor::handleMidiLearnMenuResult (
                 if (index != -1)
                     manager.startLearning (index);
 
-                // The prompt stays until another text replaces it.
-                editor->midiLearnStatusLabel.setText ("Move a MIDI CC...", juce::dontSendNotification);
+                // The prompt stays until another text replaces it or the learn ends.
+                editor->midiLearnStatusLabel.setText (learnPrompt, juce::dontSendNotification);
                 editor->midiStatusTicks = 0;
             }
             break;
@@ -108,6 +113,10 @@ void SuperSawZQ7ProcessorEditor::refreshMidiLearnUi()
     auto& manager = processorRef.midiLearnManager;
     const auto targetId = manager.getLearnTargetId();
     const bool learning = targetId.isNotEmpty();
+
+    // A learn that has ended, finished or cancelled, takes its prompt with it.
+    if (lastLearnTargetId.isNotEmpty() && !learning && midiLearnStatusLabel.getText() == learnPrompt)
+        midiLearnStatusLabel.setText ({}, juce::dontSendNotification);
 
     for (const auto& [id, slider] : slidersById)
         slider->setColour (juce::Slider::rotarySliderOutlineColourId,
@@ -140,7 +149,6 @@ void SuperSawZQ7ProcessorEditor::midiLearnButtonClicked()
     if (manager.getLearnTarget() >= 0)
     {
         manager.cancelLearning();
-        lastLearnTargetId = {};
         refreshMidiLearnUi();
         return;
     }

@@ -18,7 +18,11 @@ void TypeCard::mouseDown (const juce::MouseEvent& e)
 
 void TypeCard::mouseUp (const juce::MouseEvent& e)
 {
-    // Any button: a release inside the card is a click.
+    // Only the left button selects: a right press has opened the MIDI-learn menu, and its
+    // release must not change the model behind that menu.
+    if (!e.mods.isLeftButtonDown())
+        return;
+
     if (e.x >= 0 && e.x < getWidth() && e.y >= 0 && e.y < getHeight() && onClick)
         onClick();
 }

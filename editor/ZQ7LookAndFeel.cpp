@@ -41,6 +41,9 @@ LookAndFeel::LookAndFeel()
     setColour (juce::CaretComponent::caretColourId, Palette::highlight);
     setColour (juce::BubbleComponent::backgroundColourId, Palette::panel);
     setColour (juce::BubbleComponent::outlineColourId, Palette::accent);
+    setColour (juce::TooltipWindow::backgroundColourId, Palette::panel);
+    setColour (juce::TooltipWindow::textColourId, Palette::text);
+    setColour (juce::TooltipWindow::outlineColourId, Palette::accent);
     // The knob halo's resting value: no halo until the MIDI-learn UI colours a slider.
     setColour (juce::Slider::rotarySliderOutlineColourId, transparent);
 }

@@ -376,7 +376,7 @@ TEST_F (EditorBindingsTest, AmberByAnyRouteDimsTightWithItsTooltipAndAnyOtherMod
         EXPECT_NEAR (Access::tightSlider (e).getAlpha(), alpha, 0.5f / 255.0f);
         EXPECT_NEAR (Access::tightLabel (e).getAlpha(), alpha, 0.5f / 255.0f);
         EXPECT_EQ (Access::tightSlider (e).getTooltip(),
-            dimmed ? "TIGHT has no effect on ANALOG (full low-end by design)" : "");
+            dimmed ? "TIGHT has no effect on AMBER (full low-end by design)" : "");
         EXPECT_EQ (Access::typeCards (e)[1]->isSelected(), dimmed);
     };
 

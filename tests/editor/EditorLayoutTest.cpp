@@ -164,9 +164,14 @@ TEST_F (EditorLayoutTest, EveryChildSitsWhereTheLayoutPutsIt)
         EXPECT_TRUE (placed.insert (&child).second) << row.name << " is listed twice";
     }
 
+    // The tooltip window sets its own bounds when it shows a tip.
     for (auto* child : e.getChildren())
+    {
+        if (child == &Access::tooltipWindow (e))
+            continue;
         EXPECT_EQ (placed.count (child), 1u)
             << "a child at " << child->getBounds().toString() << " has no place in the layout table";
+    }
 }
 
 TEST_F (EditorLayoutTest, BandsAndSectionsCoverTheWindowAsDrawn)

@@ -3,6 +3,7 @@
 
 #include "presets/FactoryPreset.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/host/X11Input.h"
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +18,23 @@ using Editor = SuperSawZQ7ProcessorEditor;
 
 class EditorWindowTest : public EditorWindowFixture
 {
+protected:
+    // Runs the message loop, the display's events and the timers included, for a while.
+    static void runMessagesFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+        do
+        {
+            runPendingMessages();
+            juce::Thread::sleep (5);
+        } while (juce::Time::getMillisecondCounter() < end);
+    }
+
+    // The display's own pointer, so the window receives the motion as it would from a hand.
+    static void movePointerTo (juce::Point<int> screenPosition)
+    {
+        X11Input::moveTo (screenPosition.x, screenPosition.y);
+    }
 };
 
 TEST_F (EditorWindowTest, OpensAtItsFixedSizeAndCannotBeResized)
@@ -37,7 +55,7 @@ TEST_F (EditorWindowTest, OpensAtItsFixedSizeAndCannotBeResized)
 }
 
 // Later children lie above earlier ones, so the order is part of what the user sees:
-// the name field must cover the preset box.
+// the name field must cover the preset box, and a tip lies over everything.
 TEST_F (EditorWindowTest, AddsItsChildrenInConstructionOrder)
 {
     auto& e = openEditor();
@@ -95,16 +113,17 @@ TEST_F (EditorWindowTest, AddsItsChildrenInConstructionOrder)
              &Access::voiceMeter (e), &Access::vuMeter (e), &Access::midiLearnButton (e),
              &Access::midiLearnStatusLabel (e), &Access::presetBox (e), &Access::categoryBox (e),
              &Access::prevPresetButton (e), &Access::nextPresetButton (e), &Access::savePresetButton (e),
-             &Access::deletePresetButton (e), &Access::presetNameEditor (e) })
+             &Access::deletePresetButton (e), &Access::presetNameEditor (e), &Access::tooltipWindow (e) })
         expected.push_back (c);
 
     ASSERT_EQ (e.getNumChildComponents(), (int)expected.size());
     for (int i = 0; i < e.getNumChildComponents(); ++i)
         EXPECT_EQ (e.getChildComponent (i), expected[(size_t)i]) << "child " << i;
 
-    for (int i = 0; i + 1 < e.getNumChildComponents(); ++i)
+    for (int i = 0; i + 2 < e.getNumChildComponents(); ++i)
         EXPECT_TRUE (e.getChildComponent (i)->isVisible()) << "child " << i;
     EXPECT_FALSE (Access::presetNameEditor (e).isVisible()) << "the name field opens hidden";
+    EXPECT_FALSE (Access::tooltipWindow (e).isVisible()) << "no tip before the pointer rests on a control";
 }
 
 TEST_F (EditorWindowTest, OpensWithTheModelCardAndTheRestingTextsOfThePreset)
@@ -191,6 +210,105 @@ TEST_F (EditorWindowTest, WidgetsOutsideTheParametersCarryTheirTextsAndTooltips)
     EXPECT_EQ (Access::vuMeter (e).getImage().getHeight(), 28160);
     EXPECT_EQ (Access::gainSlider (e).getProperties()["isOutput"], juce::var (true));
     EXPECT_EQ (&e.getLookAndFeel(), &Access::lookAndFeel (e));
+}
+
+// A real window on the display and the pointer moved onto a control and left there, as a user
+// rests it: the window's own tip appears over the control, drawn in the window's look.
+TEST_F (EditorWindowTest, TipAppearsWhenThePointerRestsOnAControl)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr || !X11Input::available())
+        GTEST_SKIP() << "needs an X display with the XTEST extension: run under xvfb-run";
+
+    setPlain (*processor, "oscModel", 1.0f);
+    auto& e = openEditor();
+    e.setTopLeftPosition (0, 0);
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.toFront (true);
+    runMessagesFor (200);
+
+    auto& tip = Access::tooltipWindow (e);
+    const struct
+    {
+        juce::Component& control;
+        const char* text;
+    } cases[] = {
+        { Access::gateButton (e), "Trance gate on/off (sync al host)" },
+        { Access::tightSlider (e), "TIGHT has no effect on AMBER (full low-end by design)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        // Away from every control first, so that each tip has to wait for the pointer to rest.
+        movePointerTo (e.localPointToGlobal (juce::Point<int> (570, 36)));
+        runMessagesFor (800);
+        ASSERT_FALSE (tip.isVisible());
+
+        const auto centre = e.getLocalPoint (&c.control, c.control.getLocalBounds().getCentre());
+        movePointerTo (e.localPointToGlobal (centre));
+        for (int waited = 0; waited < 3000 && !tip.isVisible(); waited += 20)
+            runMessagesFor (20);
+
+        ASSERT_TRUE (tip.isVisible()) << "no tip after the pointer rested 3 s";
+        EXPECT_EQ (tip.getParentComponent(), &e);
+        EXPECT_EQ (&tip.getLookAndFeel(), &Access::lookAndFeel (e));
+
+        // What the window shows is the look-and-feel's tip for exactly this text, by the pointer.
+        const auto bounds = Access::lookAndFeel (e).getTooltipBounds (c.text, centre, e.getLocalBounds());
+        ASSERT_EQ (tip.getBounds(), bounds);
+        juce::Image shown (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        juce::Image expected (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        {
+            juce::Graphics g (shown);
+            tip.paintEntireComponent (g, false);
+        }
+        {
+            juce::Graphics g (expected);
+            Access::lookAndFeel (e).drawTooltip (g, c.text, bounds.getWidth(), bounds.getHeight());
+        }
+        int differing = 0;
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+                differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << "the tip does not show its text";
+    }
+
+    e.removeFromDesktop();
+}
+
+// A host may close the window on a thread of its own. The timer must be stopped before the
+// first control goes, or a tick on the message thread can meet a window half torn down.
+TEST_F (EditorWindowTest, StopsItsTimerBeforeItsControlsGoOnEveryThread)
+{
+    struct TimerWatch : juce::ComponentListener
+    {
+        juce::Timer* timer = nullptr;
+        int runningWhenDeleted = -1;
+        void componentBeingDeleted (juce::Component&) override
+        {
+            runningWhenDeleted = timer->isTimerRunning() ? 1 : 0;
+        }
+    };
+
+    for (const bool onAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (onAnotherThread ? "closed on another thread" : "closed on the message thread");
+        auto& e = openEditor();
+        ASSERT_TRUE (e.isTimerRunning());
+
+        TimerWatch watch;
+        watch.timer = &e;
+        Access::midiLearnStatusLabel (e).addComponentListener (&watch);
+
+        if (onAnotherThread)
+            std::thread ([this] { closeEditor(); }).join();
+        else
+            closeEditor();
+
+        EXPECT_EQ (watch.runningWhenDeleted, 0);
+        runPendingMessages();
+    }
 }
 
 // Builds the editor in memory the test keeps, destroys it, overwrites that memory and then

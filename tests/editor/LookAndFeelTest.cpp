@@ -47,6 +47,9 @@ const RegisteredColour registeredColours[] = {
     { juce::CaretComponent::caretColourId, "caret", 0xFFFFE600 },
     { juce::BubbleComponent::backgroundColourId, "bubble background", 0xFF111111 },
     { juce::BubbleComponent::outlineColourId, "bubble outline", 0xFFF2B705 },
+    { juce::TooltipWindow::backgroundColourId, "tooltip background", 0xFF111111 },
+    { juce::TooltipWindow::textColourId, "tooltip text", 0xFFEAEAEA },
+    { juce::TooltipWindow::outlineColourId, "tooltip outline", 0xFFF2B705 },
     { juce::Slider::rotarySliderOutlineColourId, "knob halo", 0x00000000 },
 };
 
@@ -56,7 +59,7 @@ juce::Colour pixelAt (const juce::Image& image, int x, int y)
 }
 } // namespace
 
-TEST (LookAndFeel, RegistersTheTwentyFiveColours)
+TEST (LookAndFeel, RegistersItsColours)
 {
     ZQ7::LookAndFeel lookAndFeel;
     for (const auto& colour : registeredColours)

@@ -174,7 +174,7 @@ TEST_F (MidiLearnMenuTest, ButtonCancelsALearnOrShowsTheHint)
     tick();
     EXPECT_EQ (midiStatus(), "");
 
-    // With no slider mapped the cancel leaves the prompt in place.
+    // With no slider mapped the cancel takes the prompt away and shows no count.
     Access::menuResult (editor.get(), 3, "cutoff");
     learnButton().triggerClick();
     dispatchPendingMessages();
@@ -182,7 +182,7 @@ TEST_F (MidiLearnMenuTest, ButtonCancelsALearnOrShowsTheHint)
     expectHaloOnlyOn ({});
     EXPECT_EQ (learnButton().getButtonText(), "MIDI LEARN");
     EXPECT_FALSE (learnButton().getToggleState());
-    EXPECT_EQ (midiStatus(), "Move a MIDI CC...");
+    EXPECT_EQ (midiStatus(), "");
 
     processor.midiLearnManager.assignMapping (1, indexOf ("drive"));
     processor.midiLearnManager.assignMapping (2, indexOf ("attack"));
@@ -190,6 +190,95 @@ TEST_F (MidiLearnMenuTest, ButtonCancelsALearnOrShowsTheHint)
     learnButton().triggerClick();
     dispatchPendingMessages();
     EXPECT_EQ (midiStatus(), "2 mapped");
+}
+
+// However a learn ends, its prompt goes with it; the count follows only when a slider is mapped.
+TEST_F (MidiLearnMenuTest, LearnPromptEndsWhenTheLearnEnds)
+{
+    const struct
+    {
+        const char* name;
+        const char* paramId;
+        bool byController;
+        const char* statusAfter;
+    } cases[] = {
+        { "model card learn finished by a controller", "oscModel", true, "" },
+        { "model card learn cancelled by the button", "oscModel", false, "" },
+        { "knob learn cancelled by the button", "cutoff", false, "" },
+        { "knob learn finished by a controller", "cutoff", true, "1 mapped" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.midiLearnManager.clearAllMappings();
+        tick (60);
+
+        Access::menuResult (editor.get(), 3, c.paramId);
+        tick();
+        EXPECT_EQ (midiStatus(), "Move a MIDI CC...");
+
+        if (c.byController)
+        {
+            moveController (1, 30, 127);
+            EXPECT_EQ (processor.midiLearnManager.getMappedController (indexOf (c.paramId)), 30);
+        }
+        else
+        {
+            learnButton().triggerClick();
+            dispatchPendingMessages();
+        }
+
+        tick();
+        EXPECT_EQ (processor.midiLearnManager.getLearnTarget(), -1);
+        EXPECT_EQ (midiStatus(), c.statusAfter);
+        tick (100);
+        EXPECT_EQ (midiStatus(), c.statusAfter);
+    }
+}
+
+// The menu is a desktop window of its own, so it shows the editor's palette only when it is
+// given the editor's look. A right-click on a card leaves the model as it was.
+TEST_F (MidiLearnMenuTest, RightClickOpensTheMenuInTheEditorsLookAndChangesNothingElse)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    parameter ("oscModel").setValueNotifyingHost (0.0f);
+    dispatchPendingMessages();
+    auto& cutoff = *Access::sliders (*editor).at ("cutoff");
+    const auto cutoffBefore = cutoff.getValue();
+
+    const auto menuWindows = []
+    {
+        std::vector<juce::Component*> menus;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->getName() == "menu")
+                menus.push_back (desktop.getComponent (i));
+        return menus;
+    };
+
+    for (auto* target : std::initializer_list<juce::Component*> { &cutoff, &Access::card (*editor, 2) })
+    {
+        SCOPED_TRACE (target == &cutoff ? "CUTOFF knob" : "VELVET card");
+        target->mouseDown (mouseEvent (*target, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+        target->mouseUp (mouseEvent (*target, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+
+        const auto menus = menuWindows();
+        ASSERT_EQ (menus.size(), 1u) << "one menu opened";
+        EXPECT_EQ (&menus[0]->getLookAndFeel(), &editor->getLookAndFeel());
+        EXPECT_EQ (menus[0]->findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xFF111111));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        dispatchPendingMessages();
+
+        EXPECT_EQ (plain ("oscModel"), 0.0f);
+        EXPECT_TRUE (Access::card (*editor, 0).isSelected());
+        EXPECT_FALSE (Access::card (*editor, 2).isSelected());
+        EXPECT_EQ (cutoff.getValue(), cutoffBefore);
+        EXPECT_EQ (processor.midiLearnManager.getLearnTarget(), -1);
+    }
 }
 
 TEST_F (MidiLearnMenuTest, LearnArmedBeforeTheEditorOpenedShowsOnItsFirstTick)

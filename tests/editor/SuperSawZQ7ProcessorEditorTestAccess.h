@@ -117,6 +117,7 @@ public:
     static auto& vuMeter (Editor& e) { return e.vuMeter; }
     static auto& midiLearnButton (Editor& e) { return e.midiLearnButton; }
     static auto& midiLearnStatusLabel (Editor& e) { return e.midiLearnStatusLabel; }
+    static auto& tooltipWindow (Editor& e) { return e.tooltipWindow; }
     static auto& headerArea (Editor& e) { return e.headerArea; }
     static auto& presetRowArea (Editor& e) { return e.presetRowArea; }
     static auto& cardRowArea (Editor& e) { return e.cardRowArea; }

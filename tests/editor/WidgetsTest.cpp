@@ -87,7 +87,8 @@ TEST (TypeCard, PressAndReleaseRules)
         int rightClicks, clicks;
     } cases[] = {
         { "left click inside", leftButton, 100.0f, 20.0f, 0, 1 },
-        { "right click inside: the release does not look at the button", rightButton, 100.0f, 20.0f, 1, 1 },
+        { "right click inside opens the menu and selects nothing", rightButton, 100.0f, 20.0f, 1, 0 },
+        { "middle click inside", juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier), 100.0f, 20.0f, 0, 0 },
         { "left press released right of the card", leftButton, 273.0f, 20.0f, 0, 0 },
         { "left press released above the card", leftButton, 100.0f, -1.0f, 0, 0 },
         { "left press released on the last pixel", leftButton, 272.0f, 51.0f, 0, 1 },

@@ -165,6 +165,28 @@ TEST_F (EditorInputHostTest, LearnFromTheKnobMenuMapsTheControllerTheHostSends)
         << "the halo stayed after the learn";
 }
 
+// VELVET's card at (570, 120, 273, 52). A right-click opens the learn menu over the card and leaves
+// the sound alone; a left click selects the model.
+TEST_F (EditorInputHostTest, RightClickOnAModelCardOpensTheMenuAndKeepsTheModel)
+{
+    auto* model = plugin->findParameter ("oscModel");
+    ASSERT_NE (model, nullptr);
+    const float before = model->getValue();
+    ASSERT_FLOAT_EQ (before, 0.0f) << "PRISM is the default";
+
+    const auto windowsBefore = X11Input::topLevelWindows();
+    clickAt (706, 146, 3);
+    EXPECT_GT (X11Input::topLevelWindows().size(), windowsBefore.size()) << "no menu opened on the right-click";
+    EXPECT_FLOAT_EQ (model->getValue(), before) << "the right-click changed the model";
+
+    // A click on the header closes the menu; the next one on the card selects VELVET.
+    clickAt (570, 36);
+    EXPECT_EQ (X11Input::topLevelWindows().size(), windowsBefore.size()) << "the menu stayed open";
+    EXPECT_FLOAT_EQ (model->getValue(), before);
+    clickAt (706, 146);
+    EXPECT_NEAR (model->getValue(), 2.0f / 3.0f, 1.0e-6f);
+}
+
 TEST_F (EditorInputHostTest, SaveTypesANameAndWritesTheUserPresetFile)
 {
     // SAVE at (734, 82, 72, 30): the name field opens over the preset box with its text selected.
