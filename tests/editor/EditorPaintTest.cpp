@@ -18,7 +18,6 @@ float brightness (juce::Colour c)
     return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f;
 }
 
-
 // One glyph as paint handed it to the renderer.
 struct DrawnGlyph
 {
@@ -87,7 +86,10 @@ public:
         opacity = o;
         renderer.setOpacity (o);
     }
-    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { renderer.setInterpolationQuality (q); }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override
+    {
+        renderer.setInterpolationQuality (q);
+    }
     void fillRect (const juce::Rectangle<int>& r, bool replace) override { renderer.fillRect (r, replace); }
     void fillRect (const juce::Rectangle<float>& r) override { renderer.fillRect (r); }
     void fillRectList (const juce::RectangleList<float>& r) override { renderer.fillRectList (r); }
@@ -99,8 +101,8 @@ public:
     void drawGlyph (int glyph, const juce::AffineTransform& t) override
     {
         const auto colour = fill.isColour() ? fill.colour.withMultipliedAlpha (opacity) : juce::Colour();
-        glyphs.push_back ({ glyph, t.getTranslationX() + origin.x, t.getTranslationY() + origin.y, colour,
-            renderer.getFont() });
+        glyphs.push_back (
+            { glyph, t.getTranslationX() + origin.x, t.getTranslationY() + origin.y, colour, renderer.getFont() });
         renderer.drawGlyph (glyph, t);
     }
 
@@ -181,8 +183,8 @@ std::string decoded (const std::vector<DrawnGlyph>& drawn)
         if (std::equal (wanted.begin(), wanted.end(), drawn.begin() + (long)start, same))
             return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "\"" << t.text << "\" in " << t.box.toString() << " is not drawn; drawn:"
-                                         << decoded (drawn);
+    return ::testing::AssertionFailure() << "\"" << t.text << "\" in " << t.box.toString()
+                                         << " is not drawn; drawn:" << decoded (drawn);
 }
 
 class EditorPaintTest : public EditorWindowFixture
@@ -361,8 +363,8 @@ TEST_F (EditorPaintTest, HeaderSectionTitlesAndFooterDrawTheirOwnTexts)
         EXPECT_TRUE (wasDrawn (recorder.glyphs, t));
         glyphsExpected += glyphsOf (t).size();
     }
-    EXPECT_EQ (recorder.glyphs.size(), glyphsExpected) << "no other text while there is no diagnostic text:"
-                                                        << decoded (recorder.glyphs);
+    EXPECT_EQ (recorder.glyphs.size(), glyphsExpected)
+        << "no other text while there is no diagnostic text:" << decoded (recorder.glyphs);
 }
 
 TEST_F (EditorPaintTest, DiagnosticTextShowsInOrangeInTheFootersMiddle)

@@ -213,7 +213,8 @@ TEST_F (EditorWindowTest, GainIsDrawnFromTheOutputStripAndTheOtherKnobsFromTheKn
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto c = image.getPixelAt (x, y);
-                n += std::abs (c.getRed() - wanted.getRed()) < 0x20 && std::abs (c.getGreen() - wanted.getGreen()) < 0x20
+                n += std::abs (c.getRed() - wanted.getRed()) < 0x20
+                        && std::abs (c.getGreen() - wanted.getGreen()) < 0x20
                         && std::abs (c.getBlue() - wanted.getBlue()) < 0x20
                     ? 1
                     : 0;

@@ -44,10 +44,10 @@ TEST_P (Utf8RepairTest, KeepsWellFormedSequencesAndReplacesEachByteOfTheRest)
 
 INSTANTIATE_TEST_SUITE_P (Bytes, Utf8RepairTest,
     ::testing::Values (RepairCase { "Ascii", "Lead 1", "Lead 1" },
-        RepairCase { "WellFormedOfEveryLength", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+        RepairCase {
+            "WellFormedOfEveryLength", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
         RepairCase { "StopsAtTheFirstZero", std::string ("ab\0cd", 5), "ab" },
-        RepairCase { "LoneBytes", "x\xff\xfe", "x" + fffd + fffd },
-        RepairCase { "LeadAtTheEnd", "A\xf0", "A" + fffd },
+        RepairCase { "LoneBytes", "x\xff\xfe", "x" + fffd + fffd }, RepairCase { "LeadAtTheEnd", "A\xf0", "A" + fffd },
         RepairCase { "LoneContinuation", "\x80z", fffd + "z" },
         // a sequence broken at its third byte: the byte that broke it is text of its own
         RepairCase { "ThreeByteBrokenAtTheThird", "\xe2\x82\x41", fffd + fffd + "A" },
