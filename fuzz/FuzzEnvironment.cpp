@@ -1,6 +1,8 @@
 #include "fuzz/FuzzEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 FuzzEnvironment& FuzzEnvironment::get()
 {
@@ -10,10 +12,21 @@ FuzzEnvironment& FuzzEnvironment::get()
 
 FuzzEnvironment::FuzzEnvironment()
 {
-    // before anything asks the framework for the application-data folder
-    scratchHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kelvo-fuzz-home", "", false);
-    scratchHome.createDirectory();
+    // Before anything asks the framework for the application-data folder. mkdtemp creates the
+    // folder in the same step as it picks the name, so two processes starting at once never
+    // share one, and neither deletes the other's when it ends.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("kelvo-fuzz-home-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp for the fuzz home");
+        std::abort();
+    }
+
+    scratchHome = juce::File (pattern);
     setenv ("HOME", scratchHome.getFullPathName().toRawUTF8(), 1);
 
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

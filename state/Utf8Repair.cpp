@@ -74,8 +74,7 @@ juce::String Utf8Repair::textFromUtf8 (const char* bytes, int numBytes)
     const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t)numBytes));
     const int length = end != nullptr ? (int)(end - bytes) : numBytes;
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
-        return juce::String::fromUTF8 (bytes, length);
-
+    // The framework's own validity test lets encoded surrogates and overlong forms through, so
+    // every text takes the walk; well-formed text comes out of it byte for byte.
     return repairedText (reinterpret_cast<const juce::uint8*> (bytes), length);
 }

@@ -5,6 +5,7 @@
 #include "presets/FactoryPreset.h"
 #include "tests/editor/EditorTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -99,6 +100,53 @@ const SliderRow sliderRows[] = {
     { "lfoAmp", "AMP", false },
 };
 
+struct SliderMember
+{
+    SliderWithRightClick& slider;
+    juce::Label& label;
+    const char* id;
+};
+
+// Every knob and fader member with its title label, under the parameter it must be bound to.
+std::vector<SliderMember> sliderMembers (Editor& e)
+{
+    return {
+        { Access::voiceCountSlider (e), Access::voiceCountLabel (e), "voiceCount" },
+        { Access::spreadSlider (e), Access::spreadLabel (e), "spread" },
+        { Access::mixSlider (e), Access::mixLabel (e), "mix" },
+        { Access::widthSlider (e), Access::widthLabel (e), "width" },
+        { Access::subLevelSlider (e), Access::subLevelLabel (e), "subLevel" },
+        { Access::noiseLevelSlider (e), Access::noiseLevelLabel (e), "noiseLevel" },
+        { Access::cutoffSlider (e), Access::cutoffLabel (e), "cutoff" },
+        { Access::resonanceSlider (e), Access::resonanceLabel (e), "resonance" },
+        { Access::driveSlider (e), Access::driveLabel (e), "drive" },
+        { Access::keytrackSlider (e), Access::keytrackLabel (e), "keytrack" },
+        { Access::envAmountSlider (e), Access::envAmountLabel (e), "envAmount" },
+        { Access::fAttackSlider (e), Access::fAttackLabel (e), "fAttack" },
+        { Access::fDecaySlider (e), Access::fDecayLabel (e), "fDecay" },
+        { Access::fSustainSlider (e), Access::fSustainLabel (e), "fSustain" },
+        { Access::fReleaseSlider (e), Access::fReleaseLabel (e), "fRelease" },
+        { Access::attackSlider (e), Access::attackLabel (e), "attack" },
+        { Access::decaySlider (e), Access::decayLabel (e), "decay" },
+        { Access::sustainSlider (e), Access::sustainLabel (e), "sustain" },
+        { Access::releaseSlider (e), Access::releaseLabel (e), "release" },
+        { Access::gainSlider (e), Access::gainLabel (e), "gain" },
+        { Access::tightSlider (e), Access::tightLabel (e), "tight" },
+        { Access::driftSlider (e), Access::driftLabel (e), "drift" },
+        { Access::gateDepthSlider (e), Access::gateDepthLabel (e), "gateDepth" },
+        { Access::gateSmoothSlider (e), Access::gateSmoothLabel (e), "gateSmooth" },
+        { Access::chorusMixSlider (e), Access::chorusMixLabel (e), "chorusMix" },
+        { Access::chorusRateSlider (e), Access::chorusRateLabel (e), "chorusRate" },
+        { Access::chorusDepthSlider (e), Access::chorusDepthLabel (e), "chorusDepth" },
+        { Access::reverbMixSlider (e), Access::reverbMixLabel (e), "reverbMix" },
+        { Access::reverbSizeSlider (e), Access::reverbSizeLabel (e), "reverbSize" },
+        { Access::lfoRateSlider (e), Access::lfoRateLabel (e), "lfoRate" },
+        { Access::lfoPitchSlider (e), Access::lfoPitchLabel (e), "lfoPitch" },
+        { Access::lfoFilterSlider (e), Access::lfoFilterLabel (e), "lfoFilter" },
+        { Access::lfoAmpSlider (e), Access::lfoAmpLabel (e), "lfoAmp" },
+    };
+}
+
 class EditorBindingsTest : public EditorWindowFixture
 {
 protected:
@@ -188,6 +236,38 @@ TEST_F (EditorBindingsTest, EveryKnobAndFaderIsListedUnderItsParameterWithItsTit
             EXPECT_NEAR (rotary.endAngleRadians, 8.6393795f, 1e-6f);
             EXPECT_TRUE (rotary.stopAtEnd);
         }
+    }
+}
+
+// The layout places members, not ids: a member bound to another section's parameter (FILTER ENV's
+// attack fader moving the AMP ENV attack, say) shows one control and moves another.
+TEST_F (EditorBindingsTest, EachSliderMemberIsBoundToItsOwnParameter)
+{
+    auto& e = openEditor();
+
+    const auto rows = sliderMembers (e);
+    ASSERT_EQ (rows.size(), std::size (sliderRows));
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (Access::slidersById (e).at (row.id), &row.slider);
+        const auto* titled = std::find_if (std::begin (sliderRows), std::end (sliderRows),
+            [&] (const SliderRow& r) { return juce::String (r.id) == row.id; });
+        ASSERT_NE (titled, std::end (sliderRows));
+        EXPECT_EQ (row.label.getText(), titled->title);
+
+        // Each parameter in turn to its own end, every other member left where it was.
+        auto& param = parameter (*processor, row.id);
+        for (const float normalised : { 0.0f, 1.0f })
+        {
+            param.setValueNotifyingHost (normalised);
+            EXPECT_DOUBLE_EQ (row.slider.getValue(), param.convertFrom0to1 (normalised));
+        }
+
+        const float byUser = param.convertFrom0to1 (0.25f);
+        row.slider.setValue (byUser, juce::sendNotificationSync);
+        EXPECT_NEAR (plain (*processor, row.id), byUser, std::abs (byUser) * 1e-5f + 1e-6f);
     }
 }
 
@@ -440,6 +520,170 @@ TEST_F (EditorBindingsTest, StatusTextComesFromChoiceChangesButNotFromUntouchedK
 
     Access::gatePatternBox (e).setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (Access::presetStatusLabel (e).getText(), "PATTERN: Stutter");
+}
+
+// The pointer as the window's peer delivers it, so the framework itself decides which control is
+// under it and which one a press reaches.
+class EditorPointerTest : public EditorBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "needs a display";
+
+        auto& e = openEditor();
+        e.addToDesktop (0);
+        e.setVisible (true);
+        runPendingMessages();
+        Access::quietTicks (e) = 0;
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        runPendingMessages();
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+    void send (juce::Component& target, juce::ModifierKeys mods)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::Time::currentTimeMillis());
+        runPendingMessages();
+    }
+
+    void pointAt (juce::Component& target) { send (target, juce::ModifierKeys()); }
+
+    // The open popup menu's window, or null.
+    static juce::Component* openMenu()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
+                return c;
+        return nullptr;
+    }
+
+    // Right-presses the control and picks the menu's first item, which is "Learn MIDI CC..." while
+    // nothing is mapped; the learn target then names the id the control handed to the menu.
+    juce::String idLearnedByRightClick (juce::Component& target)
+    {
+        processor->midiLearnManager.cancelLearning();
+        send (target, juce::ModifierKeys::rightButtonModifier);
+
+        juce::String learned = "(no menu)";
+        if (auto* menu = openMenu())
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            runPendingMessages();
+            learned = processor->midiLearnManager.getLearnTargetId();
+        }
+
+        send (target, juce::ModifierKeys());
+        processor->midiLearnManager.cancelLearning();
+        return learned;
+    }
+
+    juce::String status() { return Access::presetStatusLabel (*editor).getText(); }
+};
+
+TEST_F (EditorPointerTest, AKnobUnderThePointerReportsItsTitleAndValueText)
+{
+    auto& e = *editor;
+
+    // Plain values in, the parameter's own text for them out.
+    struct Row
+    {
+        const char* id;
+        float value;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "cutoff", 1500.0f, "CUTOFF: 1.50 kHz" },
+        { "cutoff", 440.0f, "CUTOFF: 440 Hz" },
+        { "resonance", 0.5f, "RES: 50 %" },
+        { "voiceCount", 5.0f, "VOICES: 5" },
+        { "attack", 0.25f, "A: 250 ms" },
+        { "fAttack", 2.5f, "A: 2.50 s" },
+        { "gain", 0.5f, "GAIN: -12.0 dB" },
+        { "lfoRate", 2.0f, "RATE: 2.00 Hz" },
+        { "chorusMix", 0.3f, "MIX: 30 %" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.expected);
+        pointAt (*Access::slidersById (e).at (row.id));
+        setPlain (*processor, row.id, row.value);
+        EXPECT_EQ (status(), row.expected);
+    }
+
+    // With the pointer on another control, automation of this one says nothing.
+    Access::presetStatusLabel (e).setText ({}, juce::dontSendNotification);
+    pointAt (Access::resonanceSlider (e));
+    setPlain (*processor, "cutoff", 3000.0f);
+    EXPECT_EQ (status(), "");
+    pointAt (Access::cutoffLabel (e));
+    setPlain (*processor, "cutoff", 2000.0f);
+    EXPECT_EQ (status(), "") << "the title label is not the knob";
+
+    // A parameter that cannot give a text leaves the knob's own value with one decimal.
+    setPlain (*processor, "cutoff", 1234.5f);
+    pointAt (Access::cutoffSlider (e));
+    Access::sliderValueChanged (e, Access::cutoffSlider (e), "noSuchParameter", "CUTOFF");
+    EXPECT_EQ (status(), "CUTOFF: 1234.5");
+}
+
+TEST_F (EditorPointerTest, ARightClickOpensTheMenuOfTheControlsOwnParameter)
+{
+    auto& e = *editor;
+
+    for (const auto& member : sliderMembers (e))
+        EXPECT_EQ (idLearnedByRightClick (member.slider), member.id) << "the " << member.id << " member";
+
+    for (int card = 0; card < 4; ++card)
+        EXPECT_EQ (idLearnedByRightClick (*Access::typeCards (e)[(size_t)card]), "oscModel") << "card " << card;
+}
+
+TEST_F (EditorPointerTest, ARightClickOnABoxAToggleOrALabelOpensNoMenu)
+{
+    auto& e = *editor;
+
+    std::vector<std::pair<const char*, juce::Component*>> targets = {
+        { "filterSlope box", &Access::filterSlopeBox (e) },
+        { "gatePattern box", &Access::gatePatternBox (e) },
+        { "gateRate box", &Access::gateRateBox (e) },
+        { "lfoShape box", &Access::lfoShapeBox (e) },
+        { "lfoDivision box", &Access::lfoDivisionBox (e) },
+        { "category box", &Access::categoryBox (e) },
+        { "preset box", &Access::presetBox (e) },
+        { "GATE", &Access::gateButton (e) },
+        { "SYNC", &Access::lfoSyncButton (e) },
+        { "SLOPE label", &Access::filterSlopeLabel (e) },
+        { "PATTERN label", &Access::gatePatternLabel (e) },
+        { "DIVISION label", &Access::lfoDivisionLabel (e) },
+        { "status label", &Access::midiLearnStatusLabel (e) },
+    };
+    for (const auto& member : sliderMembers (e))
+        targets.emplace_back (member.id, &member.label);
+
+    for (const auto& [name, target] : targets)
+    {
+        SCOPED_TRACE (name);
+        send (*target, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_EQ (openMenu(), nullptr);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+        send (*target, juce::ModifierKeys());
+        runPendingMessages();
+        EXPECT_EQ (processor->midiLearnManager.getLearnTargetId(), "");
+    }
 }
 
 } // namespace

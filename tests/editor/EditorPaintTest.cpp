@@ -2,7 +2,11 @@
 // that a step in the wrong order (a panel over a title, the background over the panels)
 // or a missing step shows.
 
+#include "editor/Palette.h"
 #include "tests/editor/EditorTestSupport.h"
+
+#include <sstream>
+#include <vector>
 
 namespace
 {
@@ -12,6 +16,175 @@ using Editor = SuperSawZQ7ProcessorEditor;
 float brightness (juce::Colour c)
 {
     return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f;
+}
+
+// One glyph as paint handed it to the renderer.
+struct DrawnGlyph
+{
+    int glyph;
+    float x, y;
+    juce::Colour colour;
+    juce::Font font;
+};
+
+// Draws like the software renderer underneath and notes every glyph with the colour and font it
+// was drawn in, so a test reads the texts themselves and not only the pixels they leave.
+class GlyphRecorder : public juce::LowLevelGraphicsContext
+{
+public:
+    explicit GlyphRecorder (const juce::Image& image)
+        : renderer (image)
+    {
+    }
+
+    std::vector<DrawnGlyph> glyphs;
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int> o) override
+    {
+        origin += o.toFloat();
+        renderer.setOrigin (o);
+    }
+    void addTransform (const juce::AffineTransform& t) override { renderer.addTransform (t); }
+    float getPhysicalPixelScaleFactor() override { return renderer.getPhysicalPixelScaleFactor(); }
+    bool clipToRectangle (const juce::Rectangle<int>& r) override { return renderer.clipToRectangle (r); }
+    bool clipToRectangleList (const juce::RectangleList<int>& r) override { return renderer.clipToRectangleList (r); }
+    void excludeClipRectangle (const juce::Rectangle<int>& r) override { renderer.excludeClipRectangle (r); }
+    void clipToPath (const juce::Path& p, const juce::AffineTransform& t) override { renderer.clipToPath (p, t); }
+    void clipToImageAlpha (const juce::Image& i, const juce::AffineTransform& t) override
+    {
+        renderer.clipToImageAlpha (i, t);
+    }
+    bool clipRegionIntersects (const juce::Rectangle<int>& r) override { return renderer.clipRegionIntersects (r); }
+    juce::Rectangle<int> getClipBounds() const override { return renderer.getClipBounds(); }
+    bool isClipEmpty() const override { return renderer.isClipEmpty(); }
+    void saveState() override
+    {
+        saved.push_back ({ fill, opacity, origin });
+        renderer.saveState();
+    }
+    void restoreState() override
+    {
+        if (!saved.empty())
+        {
+            fill = saved.back().fill;
+            opacity = saved.back().opacity;
+            origin = saved.back().origin;
+            saved.pop_back();
+        }
+        renderer.restoreState();
+    }
+    void beginTransparencyLayer (float o) override { renderer.beginTransparencyLayer (o); }
+    void endTransparencyLayer() override { renderer.endTransparencyLayer(); }
+    void setFill (const juce::FillType& f) override
+    {
+        fill = f;
+        renderer.setFill (f);
+    }
+    void setOpacity (float o) override
+    {
+        opacity = o;
+        renderer.setOpacity (o);
+    }
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override
+    {
+        renderer.setInterpolationQuality (q);
+    }
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override { renderer.fillRect (r, replace); }
+    void fillRect (const juce::Rectangle<float>& r) override { renderer.fillRect (r); }
+    void fillRectList (const juce::RectangleList<float>& r) override { renderer.fillRectList (r); }
+    void fillPath (const juce::Path& p, const juce::AffineTransform& t) override { renderer.fillPath (p, t); }
+    void drawImage (const juce::Image& i, const juce::AffineTransform& t) override { renderer.drawImage (i, t); }
+    void drawLine (const juce::Line<float>& l) override { renderer.drawLine (l); }
+    void setFont (const juce::Font& f) override { renderer.setFont (f); }
+    const juce::Font& getFont() override { return renderer.getFont(); }
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        const auto colour = fill.isColour() ? fill.colour.withMultipliedAlpha (opacity) : juce::Colour();
+        glyphs.push_back (
+            { glyph, t.getTranslationX() + origin.x, t.getTranslationY() + origin.y, colour, renderer.getFont() });
+        renderer.drawGlyph (glyph, t);
+    }
+
+private:
+    struct State
+    {
+        juce::FillType fill;
+        float opacity;
+        juce::Point<float> origin;
+    };
+
+    juce::LowLevelGraphicsSoftwareRenderer renderer;
+    juce::FillType fill;
+    float opacity = 1.0f;
+    juce::Point<float> origin;
+    std::vector<State> saved;
+};
+
+// A text as it should be drawn; the framework's own text drawing tells which glyphs go where.
+struct ExpectedText
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<float> box;
+    juce::Justification justification;
+    juce::Colour colour;
+};
+
+std::vector<DrawnGlyph> glyphsOf (const ExpectedText& t)
+{
+    juce::Image scratch (juce::Image::ARGB, 1140, 700, true);
+    GlyphRecorder recorder (scratch);
+    juce::Graphics g (recorder);
+    g.setColour (t.colour);
+    g.setFont (t.font);
+    g.drawText (t.text, t.box, t.justification, true);
+    return recorder.glyphs;
+}
+
+// The drawn glyphs back as characters, one line per run of one font and colour, for failure messages.
+std::string decoded (const std::vector<DrawnGlyph>& drawn)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        if (i == 0 || drawn[i].colour != drawn[i - 1].colour || drawn[i].font != drawn[i - 1].font
+            || drawn[i].y != drawn[i - 1].y)
+            out << "\n  [" << drawn[i].colour.toDisplayString (true) << " " << drawn[i].font.getHeight() << " at "
+                << drawn[i].x << "," << drawn[i].y << "] ";
+
+        char shown = '?';
+        for (char c = 33; c < 127; ++c)
+        {
+            juce::Array<int> numbers;
+            juce::Array<float> offsets;
+            drawn[i].font.getGlyphPositions (juce::String::charToString (c), numbers, offsets);
+            if (!numbers.isEmpty() && numbers[0] == drawn[i].glyph)
+            {
+                shown = c;
+                break;
+            }
+        }
+        out << shown;
+    }
+    return out.str();
+}
+
+::testing::AssertionResult wasDrawn (const std::vector<DrawnGlyph>& drawn, const ExpectedText& t)
+{
+    const auto wanted = glyphsOf (t);
+    const auto same = [] (const DrawnGlyph& a, const DrawnGlyph& b)
+    {
+        return a.glyph == b.glyph && std::abs (a.x - b.x) < 0.01f && std::abs (a.y - b.y) < 0.01f
+            && a.colour == b.colour && a.font == b.font;
+    };
+
+    for (size_t start = 0; !wanted.empty() && start + wanted.size() <= drawn.size(); ++start)
+        if (std::equal (wanted.begin(), wanted.end(), drawn.begin() + (long)start, same))
+            return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "\"" << t.text << "\" in " << t.box.toString()
+                                         << " is not drawn; drawn:" << decoded (drawn);
 }
 
 class EditorPaintTest : public EditorWindowFixture
@@ -136,6 +309,62 @@ TEST_F (EditorPaintTest, FramesHeaderAndFooterTextsAreInPlace)
     EXPECT_GT (countPixels (image, { 28, 664, 240, 36 }, grey), 40) << "ZUNO Q7 footer line";
     const auto orange = [] (juce::Colour c) { return c.getRed() > 0xC0 && c.getGreen() > 0x60 && c.getBlue() < 0x40; };
     EXPECT_EQ (countPixels (image, { 250, 664, 590, 36 }, orange), 0);
+}
+
+// The texts themselves, each in its font, colour, box and alignment: a wrong word, a lost space or
+// a title under another section shows here, where pixel counts would still pass.
+TEST_F (EditorPaintTest, HeaderSectionTitlesAndFooterDrawTheirOwnTexts)
+{
+    auto& e = openEditor();
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        e.paint (g);
+    }
+
+    std::vector<ExpectedText> texts = {
+        { "KELVO TRANCE SYNTH", makeFont (22.0f, juce::Font::bold, 0.3f), { 0.0f, 0.0f, 1116.0f, 50.0f },
+            juce::Justification::bottomRight, Palette::textSoft },
+        { "POLYPHONIC SUPER SAW / MULTI-MODEL ENGINE", makeFont (10.0f, juce::Font::bold, 0.35f),
+            { 0.0f, 0.0f, 1116.0f, 64.0f }, juce::Justification::bottomRight, Palette::accent },
+        { "ZUNO Q7  |  KELVO - TRANCE SYNTH  v1.11", makeFont (11.0f, juce::Font::bold, 0.2f),
+            { 28.0f, 664.0f, 1112.0f, 36.0f }, juce::Justification::centredLeft,
+            Palette::textDim.withAlpha ((juce::uint8)0x99) },
+    };
+
+    // Each title over its own panel, at the rectangles of the fixed window.
+    const struct
+    {
+        const char* title;
+        juce::Rectangle<int> section;
+    } sections[] = {
+        { "OSCILLATOR", { 24, 182, 208, 222 } },
+        { "FILTER", { 244, 182, 208, 222 } },
+        { "FILTER ENV", { 464, 182, 208, 222 } },
+        { "AMP ENV", { 684, 182, 208, 222 } },
+        { "MASTER", { 904, 182, 212, 222 } },
+        { "CHARACTER", { 24, 414, 208, 120 } },
+        { "TRANCE GATE", { 244, 414, 428, 120 } },
+        { "CHORUS", { 684, 414, 208, 120 } },
+        { "REVERB", { 904, 414, 212, 120 } },
+        { "VOICES", { 24, 544, 208, 120 } },
+        { "LFO", { 244, 544, 652, 120 } },
+        { "MASTER OUT", { 908, 544, 208, 120 } },
+    };
+    for (const auto& s : sections)
+        texts.push_back ({ s.title, makeFont (12.0f, juce::Font::bold, 0.22f),
+            { (float)s.section.getX(), (float)s.section.getY() + 6.0f, (float)s.section.getWidth(), 26.0f },
+            juce::Justification::centred, Palette::accent.withAlpha ((juce::uint8)0xE6) });
+
+    size_t glyphsExpected = 0;
+    for (const auto& t : texts)
+    {
+        EXPECT_TRUE (wasDrawn (recorder.glyphs, t));
+        glyphsExpected += glyphsOf (t).size();
+    }
+    EXPECT_EQ (recorder.glyphs.size(), glyphsExpected)
+        << "no other text while there is no diagnostic text:" << decoded (recorder.glyphs);
 }
 
 TEST_F (EditorPaintTest, DiagnosticTextShowsInOrangeInTheFootersMiddle)

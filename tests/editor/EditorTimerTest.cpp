@@ -150,6 +150,29 @@ TEST_F (EditorTimerTest, OversizedLogIsStartedAfreshAndAFullOneGrows)
     }
 }
 
+// A log that cannot be written loses its lines and nothing else: the footer still tells the user,
+// and a folder that happens to carry the log's name keeps what is in it.
+TEST_F (EditorTimerTest, ALogThatCannotBeWrittenStillShowsTheFooter)
+{
+    ASSERT_TRUE (logFile().createDirectory());
+    const auto inside = logFile().getChildFile ("kept.txt");
+    ASSERT_TRUE (inside.replaceWithText ("mine"));
+
+    counters().effectResets = 2;
+    counters().overloadBlocks = 1;
+    counters().maxPeak = 1.63f;
+    EXPECT_NO_THROW (tick());
+    EXPECT_EQ (footer(), footerExample);
+
+    counters().nonFiniteBlocks = 1;
+    EXPECT_NO_THROW (tick());
+    EXPECT_EQ (footer(), "DIAG  NaN 1 | FX 2 | VOICE 0 | OVER 1 | PEAK 1.6   (doble clic = reset)");
+
+    EXPECT_TRUE (logFile().isDirectory());
+    EXPECT_EQ (inside.loadFileAsString(), "mine");
+    EXPECT_EQ (logFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F (EditorTimerTest, DoubleClickInTheFooterBandResetsTheCounters)
 {
     const auto band = Access::footerArea (*editor);

@@ -311,6 +311,76 @@ TEST_F (EditorWindowTest, StopsItsTimerBeforeItsControlsGoOnEveryThread)
     }
 }
 
+// The look-and-feel draws knobs from the strips the editor hands it; the strips are filled here
+// with one colour each, so every knob's pixels tell which strip it came from.
+TEST_F (EditorWindowTest, GainIsDrawnFromTheOutputStripAndTheOtherKnobsFromTheKnobStrip)
+{
+    auto& e = openEditor();
+    const juce::Colour knobColour { 0xFF00FFFF }, outputColour { 0xFFFF00FF };
+    {
+        juce::Graphics knob (Access::knobStripImage (e));
+        knob.fillAll (knobColour);
+        juce::Graphics output (Access::outputKnobStripImage (e));
+        output.fillAll (outputColour);
+    }
+
+    const auto count = [] (const juce::Image& image, juce::Colour wanted)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::abs (c.getRed() - wanted.getRed()) < 0x20
+                        && std::abs (c.getGreen() - wanted.getGreen()) < 0x20
+                        && std::abs (c.getBlue() - wanted.getBlue()) < 0x20
+                    ? 1
+                    : 0;
+            }
+        return n;
+    };
+
+    int knobs = 0;
+    for (const auto& [id, slider] : Access::slidersById (e))
+    {
+        if (slider->getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag)
+            continue;
+
+        SCOPED_TRACE (id);
+        ++knobs;
+        const auto picture = slider->createComponentSnapshot (slider->getLocalBounds());
+        const bool isGain = id == "gain";
+        EXPECT_GT (count (picture, isGain ? outputColour : knobColour), 200);
+        EXPECT_EQ (count (picture, isGain ? knobColour : outputColour), 0);
+    }
+    EXPECT_EQ (knobs, 25) << "every knob looked at";
+}
+
+// A closed window holds no picture: whatever else still has one is the only owner left.
+TEST_F (EditorWindowTest, ClosingTheWindowReleasesEveryImage)
+{
+    auto& e = openEditor();
+    const std::pair<const char*, juce::Image> images[] = {
+        { "background", Access::backgroundImage (e) },
+        { "knob strip", Access::knobStripImage (e) },
+        { "output knob strip", Access::outputKnobStripImage (e) },
+        { "meter strip", Access::vuStripImage (e) },
+        { "logo", Access::logoImage (e) },
+        { "footer", Access::footerImage (e) },
+    };
+    for (const auto& [name, image] : images)
+    {
+        ASSERT_TRUE (image.isValid()) << name;
+        EXPECT_GT (image.getReferenceCount(), 1) << name << " is held by the open window";
+    }
+
+    closeEditor();
+    runPendingMessages();
+
+    for (const auto& [name, image] : images)
+        EXPECT_EQ (image.getReferenceCount(), 1) << name;
+}
+
 // Builds the editor in memory the test keeps, destroys it, overwrites that memory and then
 // moves every parameter from the message thread and from another one. Anything the editor
 // left registered (a parameter listener, an async update, a timer) reaches garbage and crashes.

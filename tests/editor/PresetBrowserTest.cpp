@@ -1,4 +1,5 @@
 #include "tests/editor/EditorBehaviourFixture.h"
+#include "tests/editor/SuperSawZQ7ProcessorEditorTestAccess.h"
 
 #include <vector>
 
@@ -155,6 +156,44 @@ TEST_F (PresetBrowserTest, SaveOpensTheNameFieldAndSavesUnderAUserSuffix)
     EXPECT_EQ (saveButton().getButtonText(), "SAVE");
 }
 
+// The name the user ends up with is the one the file carries: the list, the box and DELETE all
+// find the preset under it.
+TEST_F (PresetBrowserTest, SaveNamesThePresetAfterItsLegalFileName)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "A:B", "AB" },
+        { "  Night? Drive*  ", "Night Drive" },
+        { " Q7 Init ", "Q7 Init (User)" },
+        { "Q7 Init", "Q7 Init (User)" },
+        { "Q7: Init", "Q7 Init (User)" },
+        { "q7 init", "q7 init" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        saveWithName (c.typed);
+        tick (30);
+
+        EXPECT_EQ (currentName(), c.saved);
+        EXPECT_TRUE (processor.presetStore.getUserPresetFile (c.saved).existsAsFile());
+        EXPECT_TRUE (processor.presetStore.listUserPresetNames().contains (c.saved));
+        EXPECT_EQ (box().getText(), c.saved) << "the box shows the saved preset, not Custom";
+        EXPECT_GE (box().getSelectedId(), 1001);
+
+        deleteButton().onClick();
+        EXPECT_EQ (deleteButton().getButtonText(), "SURE?") << "DELETE knows it as a user preset";
+        deleteButton().onClick();
+        EXPECT_FALSE (processor.presetStore.getUserPresetFile (c.saved).existsAsFile());
+        EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "nothing left behind";
+    }
+}
+
 TEST_F (PresetBrowserTest, SaveWithNothingLegalInTheNameWritesNothing)
 {
     for (const auto* text : { "", "     ", " \t ", ":?*<>|", "  \"#@,;  ", "\\/^" })
@@ -223,6 +262,45 @@ TEST_F (PresetBrowserTest, StepWrapsAndLoadsBeforeTheClickReturns)
     EXPECT_EQ (currentName(), "Q7 Init");
 }
 
+// Stepping walks the items the filter shows, so it never lands on a preset the box does not list.
+TEST_F (PresetBrowserTest, StepWithACategoryFilterStaysInsideTheCategory)
+{
+    auto& category = Access::categoryBox (*editor);
+    ASSERT_EQ (category.getItemText (5), "Pad");
+    category.setSelectedItemIndex (5, juce::sendNotificationSync);
+    ASSERT_EQ (box().getSelectedId(), 0) << "Q7 Init is not a pad";
+
+    auto& next = Access::nextButton (*editor);
+    auto& prev = Access::prevButton (*editor);
+
+    // With nothing selected, ">" takes the first pad and "<" the last.
+    next.onClick();
+    EXPECT_EQ (box().getSelectedId(), 13);
+    EXPECT_EQ (currentName(), "Q7 Warm Pad");
+    prev.onClick();
+    EXPECT_EQ (box().getSelectedId(), 19);
+    EXPECT_EQ (currentName(), "Q7 Tremolo Pad");
+
+    next.onClick();
+    EXPECT_EQ (box().getSelectedId(), 13) << "from the last pad round to the first";
+    EXPECT_EQ (currentName(), "Q7 Warm Pad");
+    prev.onClick();
+    EXPECT_EQ (box().getSelectedId(), 19) << "and back";
+    EXPECT_EQ (currentName(), "Q7 Tremolo Pad");
+
+    // User presets follow the shown pads, and the wrap goes through them.
+    addUserPreset ("Mine", 700.0f);
+    processor.presetStore.loadFactoryPreset (18);
+    SuperSawZQ7ProcessorEditorTestAccess::refreshPresetList (*editor);
+    ASSERT_EQ (box().getSelectedId(), 19);
+    next.onClick();
+    EXPECT_EQ (box().getSelectedId(), 1001);
+    EXPECT_EQ (currentName(), "Mine");
+    next.onClick();
+    EXPECT_EQ (box().getSelectedId(), 13);
+    EXPECT_EQ (currentName(), "Q7 Warm Pad");
+}
+
 TEST_F (PresetBrowserTest, SelectionStartsAQuietPeriodAndTellsTheHost)
 {
     tick (20);
@@ -275,6 +353,35 @@ TEST_F (PresetBrowserTest, DeleteOnAFactoryPresetSaysUserOnly)
     tick();
     EXPECT_EQ (deleteButton().getButtonText(), "DELETE");
     EXPECT_EQ (currentName(), "Q7 Init");
+}
+
+// "USER ONLY" ends an armed confirmation: a later press on a user preset arms afresh instead of
+// deleting a file the user never saw "SURE?" for.
+TEST_F (PresetBrowserTest, UserOnlyDisarmsAConfirmationThatWasWaiting)
+{
+    saveWithName ("Armed Once");
+    const auto file = processor.presetStore.getUserPresetFile ("Armed Once");
+    ASSERT_TRUE (file.existsAsFile());
+    tick (30);
+
+    deleteButton().onClick();
+    ASSERT_EQ (deleteButton().getButtonText(), "SURE?");
+
+    box().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_EQ (currentName(), "Q7 Init");
+    deleteButton().onClick();
+    EXPECT_EQ (deleteButton().getButtonText(), "USER ONLY");
+    EXPECT_FALSE (SuperSawZQ7ProcessorEditorTestAccess::deleteArmed (*editor));
+
+    box().setSelectedId (1001, juce::sendNotificationSync);
+    ASSERT_EQ (currentName(), "Armed Once");
+    tick (3);
+    deleteButton().onClick();
+    EXPECT_TRUE (file.existsAsFile()) << "the press after USER ONLY only arms";
+    EXPECT_EQ (deleteButton().getButtonText(), "SURE?");
+
+    deleteButton().onClick();
+    EXPECT_FALSE (file.existsAsFile());
 }
 
 TEST_F (PresetBrowserTest, DeleteNeedsASecondPressWithinNinetyTicks)

@@ -140,6 +140,11 @@ public:
     {
         e.showValueStatus (title, text);
     }
+    static void sliderValueChanged (
+        Editor& e, SliderWithRightClick& slider, const juce::String& paramId, const juce::String& title)
+    {
+        e.sliderValueChanged (slider, paramId, title);
+    }
     static void refreshPresetList (Editor& e) { e.refreshPresetList(); }
     static void stepPreset (Editor& e, int delta) { e.stepPreset (delta); }
     static void refreshMidiLearnUi (Editor& e) { e.refreshMidiLearnUi(); }

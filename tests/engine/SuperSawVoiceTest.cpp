@@ -947,7 +947,8 @@ struct Action
         on,
         off,
         render,
-        force
+        force,
+        prepare
     } kind;
     const char* id = nullptr;
     float value = 0.0f;
@@ -973,6 +974,10 @@ Action render (int n)
 Action force (float filterState)
 {
     return { Action::force, nullptr, filterState, 0 };
+}
+Action prepare()
+{
+    return { Action::prepare, nullptr, 0.0f, 0 };
 }
 
 struct ScriptCase
@@ -1040,6 +1045,9 @@ TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
             case Action::force:
                 v.forceFilterState (a.value);
                 break;
+            case Action::prepare:
+                v.prepare (48000.0);
+                break;
             case Action::render:
                 ASSERT_EQ (v.renderAndCompare (a.n), -1)
                     << "sample " << rendered + v.partedAt.sample << " channel " << v.partedAt.channel << ": "
@@ -1066,6 +1074,11 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
         ScriptCase { "ReleasingVoiceRestartedGlides",
             withFirstSettings (concat (
                 { { set ("release", 1.0f), off (60), render (100) }, secondSettings(), { on (67), render (4800) } })) },
+        // a new preparation puts the drive at its value at once, even under a sounding note
+        ScriptCase { "PrepareDuringANoteStartsTheDriveAtItsValue",
+            withFirstSettings ({ set ("drive", 0.9f), prepare(), render (2400) }) },
+        ScriptCase { "PrepareThenAStolenNoteKeepsThePreparedDrive",
+            withFirstSettings ({ set ("drive", 1.0f), prepare(), on (64), render (2400) }) },
         // a stolen voice keeps counting from its fresh start: a switch 5 ms later cross-fades
         ScriptCase { "StolenVoiceKeepsTheEarlyWindowClosed",
             { on (60), render (2400), on (64), render (240), set ("oscModel", 2.0f), render (2400) } },

@@ -73,15 +73,16 @@ public:
     int resets = 0;
     int crossfadeRemaining = 0;
 
-private:
-    float get (const char* id) const { return state.getRawParameterValue (id)->load(); }
-
     void prepare (double rate)
     {
         for (auto* m : models)
             m->prepare (rate);
+        crossfadeRemaining = 0;
+        previousModel = 0;
+        currentModel = 0;
         crossfadeLength = std::max (1, static_cast<int> (rate * 0.012));
         subSampleRate = rate;
+        subPhase = 0.0f;
         for (auto& s : stages)
         {
             s.sampleRate = rate;
@@ -96,6 +97,9 @@ private:
         velocityCoeff = 1.0f - std::exp (-1.0f / (0.003f * static_cast<float> (rate)));
         lfoAmountCoeff = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (rate)));
     }
+
+private:
+    float get (const char* id) const { return state.getRawParameterValue (id)->load(); }
 
     void updateEnvelopes()
     {
@@ -363,6 +367,14 @@ struct VoiceAndReference
     {
         rig.wheel (value);
         reference.wheel (value);
+    }
+    // The host preparing playback again while a note sounds; both draw the same model seeds.
+    void prepare (double rate, juce::int64 seed = 99)
+    {
+        juce::Random::getSystemRandom() = juce::Random (seed);
+        rig.voice().prepare (rate);
+        juce::Random::getSystemRandom() = juce::Random (seed);
+        reference.prepare (rate);
     }
 
     // Renders both; returns the first sample where they part, or -1.

@@ -414,6 +414,31 @@ TEST (GlobalLfo, SampleAndHoldDrawsTheXorshiftSequenceOnEveryWrap)
     }
 }
 
+// Every shape notes the phase it played last, so sample-and-hold taken up after any of them
+// draws at the next wrap of the phase and not at once.
+TEST (GlobalLfo, SampleAndHoldAfterAnotherShapeDrawsAtTheNextWrap)
+{
+    for (const int shape : { sine, triangle, saw, square })
+    {
+        SCOPED_TRACE (shape);
+        // An eighth of a cycle per sample at a 1 Hz sample rate, so the phase is exact.
+        GlobalLfo lfo;
+        lfo.prepare (1.0);
+        const auto before = render (lfo, 7, freeRunning (0.125f, sampleAndHold), 0.0, 120.0, false);
+        EXPECT_EQ (before.back(), 0.0f) << "no wrap yet, nothing drawn";
+
+        // 0.875, then a wrap to 0 and 0.125
+        render (lfo, 3, freeRunning (0.125f, shape), 0.0, 120.0, false);
+
+        // 0.25 to 0.875, then the wrap
+        const auto out = render (lfo, 8, freeRunning (0.125f, sampleAndHold), 0.0, 120.0, false);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ (out[i], 0.0f) << "sample " << i << " is before the wrap";
+        EXPECT_EQ (out[6], drawnValue (0));
+        EXPECT_EQ (out[7], drawnValue (0));
+    }
+}
+
 TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
 {
     GlobalLfo lfo;

@@ -312,6 +312,8 @@ TEST_F (StateTest, BrokenUtf8RestoresWithReplacementCharacters)
         { "lead byte at the end after the root", "<PARAMS presetName=\"T\" midiLearnMap=\"\"/><?xm\xf2", "T" },
         { "valid text is kept", "<PARAMS presetName=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\" midiLearnMap=\"\"/>",
             "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+        { "an encoded surrogate in otherwise valid text", "<PARAMS presetName=\"S\xed\xa0\x80\" midiLearnMap=\"\"/>",
+            "S\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
     };
 
     for (const auto& c : cases)
