@@ -199,19 +199,23 @@ TEST_F (PresetDeleteTest, DeleteActsOnTheShownPresetBeforeTheBoxCatchesUp)
     }
 }
 
+// A regular file where the preset folder should be: no write can succeed, not even as root.
 class PresetSaveFailureTest : public EditorFixture
 {
+protected:
+    PresetSaveFailureTest()
+    {
+        presetFolder().deleteRecursively();
+        presetFolder().replaceWithText ("not a folder");
+    }
 };
 
 TEST_F (PresetSaveFailureTest, AFailedSaveChangesNothingAndKeepsTheTypedName)
 {
-    // A regular file where the preset folder should be: no write can succeed, not even as root.
-    ASSERT_TRUE (presetFolder().deleteRecursively());
-    ASSERT_TRUE (presetFolder().replaceWithText ("not a folder"));
-
     auto& saveButton = Access::saveButton (*editor);
     auto& nameField = Access::nameEditor (*editor);
     auto& box = Access::presetBox (*editor);
+    ASSERT_TRUE (presetFolder().existsAsFile());
     ASSERT_EQ (processor.presetStore.getCurrentPresetName(), "Q7 Init");
 
     for (const auto& press : std::initializer_list<std::function<void()>> {
@@ -233,5 +237,74 @@ TEST_F (PresetSaveFailureTest, AFailedSaveChangesNothingAndKeepsTheTypedName)
     // Nothing was named after the lost save, so DELETE has nothing of that name to remove.
     Access::deleteButton (*editor).onClick();
     EXPECT_EQ (Access::deleteButton (*editor).getButtonText(), "USER ONLY");
+}
+
+// In a real window the press on OK takes the keyboard focus from the field; after a failed save
+// the field gets it back, so that the name can be changed or the field closed with Escape.
+class PresetSaveFailureWindowTest : public PresetSaveFailureTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "needs a display";
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        waitForMessages();
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+    }
+
+    static void waitForMessages()
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            dispatchPendingMessages();
+            juce::Thread::sleep (10);
+        }
+    }
+
+    void click (juce::Component& target)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+
+        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                 juce::ModifierKeys() })
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                juce::Time::currentTimeMillis());
+            waitForMessages();
+        }
+    }
+};
+
+TEST_F (PresetSaveFailureWindowTest, ClickingOkOnAFailedSaveGivesTheFieldItsFocusBack)
+{
+    auto& saveButton = Access::saveButton (*editor);
+    auto& nameField = Access::nameEditor (*editor);
+
+    click (saveButton);
+    ASSERT_TRUE (nameField.hasKeyboardFocus (false));
+    nameField.setText ("Lost Sound", false);
+    click (saveButton);
+
+    EXPECT_TRUE (nameField.isVisible());
+    EXPECT_TRUE (nameField.hasKeyboardFocus (false));
+    EXPECT_EQ (nameField.getText(), "Lost Sound");
+    EXPECT_EQ (processor.presetStore.getCurrentPresetName(), "Q7 Init");
+
+    EXPECT_TRUE (nameField.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    waitForMessages();
+    EXPECT_FALSE (nameField.isVisible());
+    EXPECT_EQ (saveButton.getButtonText(), "SAVE");
 }
 } // namespace
