@@ -13,7 +13,7 @@ using namespace EditorTesting;
 constexpr int alphaId = 1001;
 constexpr int betaId = 1002;
 
-// User presets "Alpha" and "Beta" with different cutoffs, the editor opened on Alpha.
+// User presets "Alpha" and "Beta", the editor opened on Alpha.
 class PresetDeleteTest : public EditorFixture
 {
 protected:
@@ -69,10 +69,8 @@ TEST_F (PresetDeleteTest, AnyChangeOfTheSelectedPresetDisarmsDelete)
 
     const Case cases[] {
         { "next button", alphaId, [this] { Access::nextButton (*editor).onClick(); }, "Beta" },
-        { "previous button", betaId, [this] { Access::prevButton (*editor).onClick(); },
-            "Alpha" },
-        { "picked in the box", alphaId,
-            [this] { box().setSelectedId (betaId, juce::sendNotificationSync); }, "Beta" },
+        { "previous button", betaId, [this] { Access::prevButton (*editor).onClick(); }, "Alpha" },
+        { "picked in the box", alphaId, [this] { box().setSelectedId (betaId, juce::sendNotificationSync); }, "Beta" },
         { "host restore", alphaId,
             [this]
             {
@@ -218,8 +216,8 @@ TEST_F (PresetSaveFailureTest, AFailedSaveChangesNothingAndKeepsTheTypedName)
     ASSERT_TRUE (presetFolder().existsAsFile());
     ASSERT_EQ (processor.presetStore.getCurrentPresetName(), "Q7 Init");
 
-    for (const auto& press : std::initializer_list<std::function<void()>> {
-             [&] { saveButton.onClick(); }, [&] { nameField.onReturnKey(); } })
+    for (const auto& press : std::initializer_list<std::function<void()>> { [&] { saveButton.onClick(); },
+             [&] { nameField.onReturnKey(); } })
     {
         if (!nameField.isVisible())
             saveButton.onClick();
@@ -276,8 +274,8 @@ protected:
         ASSERT_NE (peer, nullptr);
         const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
 
-        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                 juce::ModifierKeys() })
+        for (const auto mods :
+            { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
         {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
