@@ -111,13 +111,22 @@ protected:
         return count;
     }
 
+    // Pixels whose colour differs markedly: an edge blended once more by a neighbour's repaint
+    // may move by a step or two, a different text by far more.
     static int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
     {
+        const auto apart = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int)p - (int)q) > 16; };
         int count = 0;
 
         for (int y = 0; y < a.getHeight(); ++y)
+        {
             for (int x = 0; x < a.getWidth(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += apart (p.getRed(), q.getRed()) || apart (p.getGreen(), q.getGreen())
+                    || apart (p.getBlue(), q.getBlue());
+            }
+        }
 
         return count;
     }
@@ -216,7 +225,7 @@ TEST_F (EditorInputHostTest, AHostRestoreMovesThePresetBoxAndDeleteRemovesTheSho
     const auto firstState = plugin->getState();
     const auto showingFirst = window->capture().getClippedImage (presetBox);
     saveTyping ("second");
-    ASSERT_GT (pixelsThatDiffer (showingFirst, window->capture().getClippedImage (presetBox)), 0);
+    ASSERT_GT (pixelsThatDiffer (showingFirst, window->capture().getClippedImage (presetBox)), 50);
 
     // As an undo in the host would: the window stays open.
     plugin->setState (firstState);
