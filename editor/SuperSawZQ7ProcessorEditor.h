@@ -79,6 +79,7 @@ private:
     void presetBoxChanged();
     void savePresetClicked();
     void deletePresetClicked();
+    void disarmDelete();
 
     // MIDI-learn menus and status.
     void showMidiLearnMenu (const juce::String& paramId);
@@ -146,6 +147,10 @@ private:
 
     int deleteConfirmTicks = 0;
     bool deleteArmed = false;
+    // The preset the armed DELETE asked about, as the box showed it.
+    juce::String deleteArmedName;
+    // The current preset name the box was last put in step with.
+    juce::String syncedPresetName;
     int saveFeedbackTicks = 0;
     bool lastGateOn = false;
     int valueStatusTicks = 0;

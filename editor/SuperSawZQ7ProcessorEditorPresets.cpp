@@ -58,6 +58,11 @@ void SuperSawZQ7ProcessorEditor::selectCurrentPreset()
     }
 
     presetBox.setSelectedId (id, juce::dontSendNotification);
+    syncedPresetName = current;
+
+    // A confirmation belongs to the preset it was asked for.
+    if (deleteArmed && presetBox.getText() != deleteArmedName)
+        disarmDelete();
 }
 
 void SuperSawZQ7ProcessorEditor::stepPreset (int delta)
@@ -90,6 +95,8 @@ void SuperSawZQ7ProcessorEditor::presetBoxChanged()
 
     if (id <= 0)
         return;
+
+    disarmDelete();
 
     // The parameter changes of the load must not show up as value status texts.
     quietTicks = presetQuietTicks;
@@ -139,10 +146,12 @@ void SuperSawZQ7ProcessorEditor::savePresetClicked()
 void SuperSawZQ7ProcessorEditor::saveUserPreset()
 {
     auto name = juce::File::createLegalFileName (presetNameEditor.getText().trim());
-    hidePresetNameEditor();
 
     if (name.isEmpty())
+    {
+        hidePresetNameEditor();
         return;
+    }
 
     for (const auto& preset : getFactoryPresets())
     {
@@ -153,9 +162,14 @@ void SuperSawZQ7ProcessorEditor::saveUserPreset()
         }
     }
 
+    // A failed save leaves the field open with what was typed, so that nothing is lost.
     if (!processorRef.presetStore.saveUserPresetFile (name))
+    {
+        presetNameEditor.grabKeyboardFocus();
         return;
+    }
 
+    hidePresetNameEditor();
     refreshPresetList();
     saveFeedbackTicks = savedFeedbackTicks;
     savePresetButton.setButtonText ("SAVED!");
@@ -182,28 +196,42 @@ void SuperSawZQ7ProcessorEditor::hidePresetNameEditor()
 void SuperSawZQ7ProcessorEditor::deletePresetClicked()
 {
     auto& store = processorRef.presetStore;
-    const auto current = store.getCurrentPresetName();
 
-    if (!store.isUserPreset (current))
+    // The user confirms what the box shows; a host restore can change the current name before the
+    // box follows it.
+    const auto shown = presetBox.getSelectedId() >= firstUserPresetId ? presetBox.getText() : juce::String();
+
+    if (shown.isEmpty() || !store.isUserPreset (shown))
     {
         deletePresetButton.setButtonText ("USER ONLY");
         deleteArmed = false;
+        deleteArmedName = {};
         deleteConfirmTicks = userOnlyLifetimeTicks;
         return;
     }
 
-    if (deleteArmed)
+    if (deleteArmed && shown == deleteArmedName)
     {
-        store.deleteUserPresetFile (current);
-        deleteArmed = false;
-        deleteConfirmTicks = 0;
-        deletePresetButton.setButtonText ("DELETE");
+        store.deleteUserPresetFile (shown);
+        disarmDelete();
         refreshPresetList();
         processorRef.updateHostDisplay();
         return;
     }
 
     deleteArmed = true;
+    deleteArmedName = shown;
     deleteConfirmTicks = deleteConfirmLifetimeTicks;
     deletePresetButton.setButtonText ("SURE?");
+}
+
+void SuperSawZQ7ProcessorEditor::disarmDelete()
+{
+    if (!deleteArmed)
+        return;
+
+    deleteArmed = false;
+    deleteArmedName = {};
+    deleteConfirmTicks = 0;
+    deletePresetButton.setButtonText ("DELETE");
 }

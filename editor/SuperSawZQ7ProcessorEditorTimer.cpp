@@ -37,6 +37,11 @@ void SuperSawZQ7ProcessorEditor::timerCallback()
 {
     bool presetRowChanged = false;
 
+    // A host restore (undo, A/B compare, a project reload) changes the current preset behind the
+    // box; the list is read again, since the restored preset may have been saved elsewhere.
+    if (processorRef.presetStore.getCurrentPresetName() != syncedPresetName)
+        refreshPresetList();
+
     if (saveFeedbackTicks > 0 && --saveFeedbackTicks == 0)
     {
         savePresetButton.setButtonText ("SAVE");
@@ -46,6 +51,7 @@ void SuperSawZQ7ProcessorEditor::timerCallback()
     if (deleteConfirmTicks > 0 && --deleteConfirmTicks == 0)
     {
         deleteArmed = false;
+        deleteArmedName = {};
         deletePresetButton.setButtonText ("DELETE");
         presetRowChanged = true;
     }

@@ -159,8 +159,14 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
         return false;
 
     XmlCharacters::replaceIllegal (*xml);
+
+    // Only a written file may become current: a name without its file would let DELETE remove an
+    // older file of that name.
+    if (!writeReplacing (*xml, file))
+        return false;
+
     setCurrentPresetName (name);
-    return writeReplacing (*xml, file);
+    return true;
 }
 
 bool PresetStore::isSavableName (const juce::String& name)

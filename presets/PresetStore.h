@@ -32,8 +32,9 @@ public:
     // always directly inside the preset folder.
     juce::File getUserPresetFile (const juce::String& name) const;
 
-    // Writes the current state under name and makes name current; false when nothing was written.
-    // A name that is not savable is refused before anything changes.
+    // Writes the current state under name and makes name current; false when nothing was written,
+    // and then the current name stays as it was. A name that is not savable is refused before
+    // anything changes.
     bool saveUserPresetFile (const juce::String& name);
 
     // False for a name whose legal file name is empty (only characters a file name cannot hold).

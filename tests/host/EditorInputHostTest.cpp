@@ -111,6 +111,26 @@ protected:
         return count;
     }
 
+    // Pixels whose colour differs markedly: an edge blended once more by a neighbour's repaint
+    // may move by a step or two, a different text by far more.
+    static int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
+    {
+        const auto apart = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int)p - (int)q) > 16; };
+        int count = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                count += apart (p.getRed(), q.getRed()) || apart (p.getGreen(), q.getGreen())
+                    || apart (p.getBlue(), q.getBlue());
+            }
+        }
+
+        return count;
+    }
+
     juce::String stateAttribute (const juce::String& name)
     {
         const auto xml = PluginStateChunk::pluginXmlOf (plugin->getState());
@@ -208,5 +228,38 @@ TEST_F (EditorInputHostTest, SaveTypesANameAndWritesTheUserPresetFile)
 
     EXPECT_TRUE (home.home.getChildFile (".config/ZunoQ7/Dunovek/by click.q7ss").existsAsFile());
     EXPECT_EQ (stateAttribute ("presetName"), "by click");
+}
+
+TEST_F (EditorInputHostTest, AHostRestoreMovesThePresetBoxAndDeleteRemovesTheShownPreset)
+{
+    // The preset box at (180, 82, 502, 30), SAVE at (734, 82, 72, 30), DELETE at (812, 82, 92, 30).
+    const juce::Rectangle<int> presetBox (180, 82, 502, 30);
+    const auto saveTyping = [this] (const char* name)
+    {
+        clickAt (770, 97);
+        X11Input::typeText (name);
+        EditorWindow::runMessages (200);
+        X11Input::pressKey ("Return");
+        EditorWindow::runMessages (500);
+    };
+
+    saveTyping ("first");
+    const auto firstState = plugin->getState();
+    const auto showingFirst = window->capture().getClippedImage (presetBox);
+    saveTyping ("second");
+    ASSERT_GT (pixelsThatDiffer (showingFirst, window->capture().getClippedImage (presetBox)), 50);
+
+    // As an undo in the host would: the window stays open.
+    plugin->setState (firstState);
+    EditorWindow::runMessages (500);
+    EXPECT_EQ (pixelsThatDiffer (showingFirst, window->capture().getClippedImage (presetBox)), 0)
+        << "the box does not show the restored preset";
+
+    clickAt (858, 97);
+    clickAt (858, 97);
+
+    const auto folder = home.home.getChildFile (".config/ZunoQ7/Dunovek");
+    EXPECT_FALSE (folder.getChildFile ("first.q7ss").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("second.q7ss").existsAsFile());
 }
 } // namespace

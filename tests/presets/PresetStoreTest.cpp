@@ -221,8 +221,9 @@ TEST_F (PresetStoreTest, ListOfAMissingFolderIsEmpty)
 {
     ASSERT_TRUE (presetFolder().deleteRecursively());
     EXPECT_TRUE (store.listUserPresetNames().isEmpty());
+    store.setCurrentPresetName ("Kept");
     EXPECT_FALSE (store.saveUserPresetFile ("Lost"));
-    EXPECT_EQ (store.getCurrentPresetName(), "Lost");
+    EXPECT_EQ (store.getCurrentPresetName(), "Kept");
 }
 
 TEST_F (PresetStoreTest, LoadRoundTripsEveryParameter)
