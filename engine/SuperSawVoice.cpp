@@ -15,6 +15,8 @@ constexpr float noiseScale = 0.35f;
 constexpr float runawaySignal = 1000.0f;
 constexpr float runawayFilterState = 10000.0f;
 constexpr float butterworthDamping = 1.4142f;
+// Samples whose pitch ratios and model output are held on the stack at once.
+constexpr int spanLength = 128;
 
 // A host may hand over a parameter that is not a number; read it as 0 so it
 // cannot poison the smoothers and filters for the rest of the note.
@@ -207,27 +209,23 @@ void SuperSawVoice::clearFilters() noexcept
         stage.clear();
 }
 
-// Models never override the per-sample operations, so calling them on the
-// members directly keeps virtual dispatch out of the sample loop.
-void SuperSawVoice::renderModel (int index, float ratio, float& left, float& right) noexcept
+// Models never override the rendering, so calling it on the members directly
+// keeps virtual dispatch out of the render loop.
+void SuperSawVoice::renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept
 {
     switch (index)
     {
         case 0:
-            jp8000.setPitchRatio (ratio);
-            jp8000.renderSample (left, right);
+            jp8000.renderBlock (ratios, left, right, count);
             break;
         case 1:
-            classic.setPitchRatio (ratio);
-            classic.renderSample (left, right);
+            classic.renderBlock (ratios, left, right, count);
             break;
         case 2:
-            nord.setPitchRatio (ratio);
-            nord.renderSample (left, right);
+            nord.renderBlock (ratios, left, right, count);
             break;
         default:
-            hyper.setPitchRatio (ratio);
-            hyper.renderSample (left, right);
+            hyper.renderBlock (ratios, left, right, count);
             break;
     }
 }
@@ -309,112 +307,146 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    for (int k = 0; k < numSamples; ++k)
+    // The models render a run of samples at a time. A run ends on a sample the runaway guard checks, so
+    // that a reset it makes there reaches the models from the next sample on, as one sample at a time.
+    float ratios[spanLength];
+    float modelLeft[spanLength], modelRight[spanLength];
+    float fadeLeft[spanLength], fadeRight[spanLength];
+
+    for (int spanStart = 0; spanStart < numSamples; spanStart += spanLength)
     {
-        const int j = startSample + k;
+        const int span = std::min (spanLength, numSamples - spanStart);
 
-        const float ampLevel = ampEnvelope.nextLevel();
-        const float filterLevel = filterEnvelope.nextLevel();
-
-        const float cutoff = cutoffSmoother.getNextValue();
-        const float resonance = resonanceSmoother.getNextValue();
-        const float drive = driveSmoother.getNextValue();
-
-        velocity += (velocityTarget - velocity) * velocityCoeff;
-
-        const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
-
-        lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
-        lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
-        lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
-
-        const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
-        lfoPitchRatio = ratio;
-        subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
-
-        if (samplesSinceNoteStart < sampleCountLimit)
-            ++samplesSinceNoteStart;
-
-        float left = 0.0f, right = 0.0f;
-        renderModel (currentModel, ratio, left, right);
-
-        if (crossfadeRemaining > 0)
+        // The pitch ratios depend only on the LFO and its smoothed amount.
+        for (int k = 0; k < span; ++k)
         {
-            float previousLeft = 0.0f, previousRight = 0.0f;
-            renderModel (previousModel, lfoPitchRatio, previousLeft, previousRight);
-            const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
-            --crossfadeRemaining;
-            left = previousLeft + (left - previousLeft) * w;
-            right = previousRight + (right - previousRight) * w;
+            const int j = startSample + spanStart + k;
+            const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+            lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
+            ratios[k] = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
         }
 
-        const float sub = sineOfPhase (subPhase) * subLevel * 0.5f;
-        subPhase += static_cast<float> (subFrequency / subSampleRate);
-        if (subPhase >= 1.0f)
-            subPhase -= 1.0f;
-        left += sub;
-        right += sub;
-
-        if (noiseOn)
+        for (int runStart = 0; runStart < span;)
         {
-            left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
-        }
+            const int toGuard
+                = static_cast<int> ((controlInterval - controlCounter % controlInterval) % controlInterval);
+            const int run = std::min (span - runStart, toGuard + 1);
 
-        if ((controlCounter++ % controlInterval) == 0)
-        {
-            float filterState = 0.0f;
-            for (const auto& stage : filterStages)
-                filterState += std::abs (stage.ic1eq) + std::abs (stage.ic2eq);
+            renderModel (currentModel, ratios + runStart, modelLeft + runStart, modelRight + runStart, run);
+            if (crossfadeRemaining > 0)
+                renderModel (previousModel, ratios + runStart, fadeLeft + runStart, fadeRight + runStart,
+                    std::min (run, crossfadeRemaining));
 
-            // written so that a NaN anywhere counts as a runaway
-            const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
-                && filterState < runawayFilterState;
-            if (!healthy)
+            for (int k = runStart; k < runStart + run; ++k)
             {
-                for (auto* m : models)
-                    m->hardReset();
-                crossfadeRemaining = 0;
-                clearFilters();
-                if (diagnostics != nullptr)
-                    diagnostics->voiceResets.fetch_add (1);
-                left = 0.0f;
-                right = 0.0f;
+                const int j = startSample + spanStart + k;
+
+                const float ampLevel = ampEnvelope.nextLevel();
+                const float filterLevel = filterEnvelope.nextLevel();
+
+                const float cutoff = cutoffSmoother.getNextValue();
+                const float resonance = resonanceSmoother.getNextValue();
+                const float drive = driveSmoother.getNextValue();
+
+                velocity += (velocityTarget - velocity) * velocityCoeff;
+
+                const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+
+                lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
+                lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
+
+                const float ratio = ratios[k];
+                lfoPitchRatio = ratio;
+                subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
+
+                if (samplesSinceNoteStart < sampleCountLimit)
+                    ++samplesSinceNoteStart;
+
+                float left = modelLeft[k];
+                float right = modelRight[k];
+
+                if (crossfadeRemaining > 0)
+                {
+                    const float w
+                        = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
+                    --crossfadeRemaining;
+                    left = fadeLeft[k] + (left - fadeLeft[k]) * w;
+                    right = fadeRight[k] + (right - fadeRight[k]) * w;
+                }
+
+                const float sub = sineOfPhase (subPhase) * subLevel * 0.5f;
+                subPhase += static_cast<float> (subFrequency / subSampleRate);
+                if (subPhase >= 1.0f)
+                    subPhase -= 1.0f;
+                left += sub;
+                right += sub;
+
+                if (noiseOn)
+                {
+                    left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
+                    right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
+                }
+
+                if ((controlCounter++ % controlInterval) == 0)
+                {
+                    float filterState = 0.0f;
+                    for (const auto& stage : filterStages)
+                        filterState += std::abs (stage.ic1eq) + std::abs (stage.ic2eq);
+
+                    // written so that a NaN anywhere counts as a runaway
+                    const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
+                        && filterState < runawayFilterState;
+                    if (!healthy)
+                    {
+                        for (auto* m : models)
+                            m->hardReset();
+                        crossfadeRemaining = 0;
+                        clearFilters();
+                        if (diagnostics != nullptr)
+                            diagnostics->voiceResets.fetch_add (1);
+                        left = 0.0f;
+                        right = 0.0f;
+                    }
+
+                    float fc
+                        = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+                    fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
+
+                    resonanceCompensation
+                        = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+                    setFilterCoefficients (fc, resonance);
+                }
+
+                if (drive > 0.001f)
+                {
+                    const float driveGain = 1.0f + 3.0f * drive;
+                    left = shapeDrive (left, driveGain);
+                    right = shapeDrive (right, driveGain);
+                }
+
+                left = filterStages[0].processLowPass (left);
+                right = filterStages[2].processLowPass (right);
+                if (slope24)
+                {
+                    left = filterStages[1].processLowPass (left);
+                    right = filterStages[3].processLowPass (right);
+                }
+
+                const float gain = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
+                    * resonanceCompensation;
+
+                if (out1 != nullptr)
+                {
+                    out0[j] += left * gain;
+                    out1[j] += right * gain;
+                }
+                else
+                {
+                    out0[j] += (left + right) * 0.5f * gain;
+                }
             }
 
-            float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
-            fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
-
-            resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
-            setFilterCoefficients (fc, resonance);
-        }
-
-        if (drive > 0.001f)
-        {
-            const float driveGain = 1.0f + 3.0f * drive;
-            left = shapeDrive (left, driveGain);
-            right = shapeDrive (right, driveGain);
-        }
-
-        left = filterStages[0].processLowPass (left);
-        right = filterStages[2].processLowPass (right);
-        if (slope24)
-        {
-            left = filterStages[1].processLowPass (left);
-            right = filterStages[3].processLowPass (right);
-        }
-
-        const float gain
-            = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale) * resonanceCompensation;
-
-        if (out1 != nullptr)
-        {
-            out0[j] += left * gain;
-            out1[j] += right * gain;
-        }
-        else
-        {
-            out0[j] += (left + right) * 0.5f * gain;
+            runStart += run;
         }
     }
 

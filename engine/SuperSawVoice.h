@@ -61,7 +61,7 @@ public:
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
-    void renderModel (int index, float ratio, float& left, float& right) noexcept;
+    void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
     void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
