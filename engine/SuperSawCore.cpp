@@ -508,7 +508,8 @@ template <int width> struct SuperSawCore::LaneState
     }
 };
 
-// Normalisation and the output stages, their state in locals over a run of samples.
+// Normalisation and the output stages, their state in locals over a run of samples, left and right
+// side by side in lanes 0 and 1.
 struct SuperSawCore::OutputStages
 {
     explicit OutputStages (const SuperSawCore& core) noexcept
@@ -520,59 +521,79 @@ struct SuperSawCore::OutputStages
         , saturationGain (core.saturationGain)
         , outputGain (core.outputGain)
         , highPassActive (core.highPassActive)
-        , highPassLeft (core.highPass[0])
-        , highPassRight (core.highPass[1])
-        , lowpassLeft (core.lowpassState[0])
-        , lowpassRight (core.lowpassState[1])
+        , highPassK { core.highPass[0].k, core.highPass[1].k, 0.0f, 0.0f }
+        , highPassA1 { core.highPass[0].a1, core.highPass[1].a1, 0.0f, 0.0f }
+        , highPassA2 { core.highPass[0].a2, core.highPass[1].a2, 0.0f, 0.0f }
+        , highPassA3 { core.highPass[0].a3, core.highPass[1].a3, 0.0f, 0.0f }
+        , highPassIc1 { core.highPass[0].ic1eq, core.highPass[1].ic1eq, 0.0f, 0.0f }
+        , highPassIc2 { core.highPass[0].ic2eq, core.highPass[1].ic2eq, 0.0f, 0.0f }
+        , lowpass { core.lowpassState[0], core.lowpassState[1], 0.0f, 0.0f }
     {
     }
 
-    KELVO_ALWAYS_INLINE void process (SawSums sums, float& left, float& right) noexcept
+    // Turns the saw sums in left[0 .. count - 1] and right[...] into the output, in place.
+    KELVO_ALWAYS_INLINE void process (float* left, float* right, int count) noexcept
     {
-        norm += (normTarget - norm) * smoothingCoeff;
-        float outL = norm * sums.left;
-        float outR = norm * sums.right;
+        const QuadVector zero {};
+        const QuadVector lowpassFactor = zero + lowpassCoeff;
+        const QuadVector drive = zero + saturationDrive;
+        const QuadVector gain = zero + saturationGain;
+        const QuadVector output = zero + outputGain;
+        const QuadVector three = zero + 3.0f;
 
-        if (highPassActive)
+        for (int n = 0; n < count; ++n)
         {
-            outL = highPassLeft.processHighPass (outL);
-            outR = highPassRight.processHighPass (outR);
-        }
+            norm += (normTarget - norm) * smoothingCoeff;
+            QuadVector x = QuadVector { left[n], right[n], 0.0f, 0.0f } * norm;
 
-        if (lowpassCoeff > 0.0f)
-        {
-            lowpassLeft += (outL - lowpassLeft) * lowpassCoeff;
-            lowpassRight += (outR - lowpassRight) * lowpassCoeff;
-            outL = lowpassLeft;
-            outR = lowpassRight;
-        }
+            if (highPassActive)
+            {
+                const QuadVector d = x - highPassIc2;
+                const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
+                const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
+                highPassIc1 = 2.0f * band - highPassIc1;
+                highPassIc2 = 2.0f * low - highPassIc2;
+                x = x - highPassK * band - low;
+            }
 
-        if (saturationDrive > 1.0f)
-        {
-            const float drive = saturationDrive;
-            const float gain = saturationGain;
-            outL = AudioMath::rationalTanh (std::min (std::max (drive * outL, -3.0f), 3.0f)) * gain;
-            outR = AudioMath::rationalTanh (std::min (std::max (drive * outR, -3.0f), 3.0f)) * gain;
-        }
+            if (lowpassCoeff > 0.0f)
+            {
+                lowpass += (x - lowpass) * lowpassFactor;
+                x = lowpass;
+            }
 
-        left = outL * outputGain;
-        right = outR * outputGain;
+            if (saturationDrive > 1.0f)
+            {
+                // std::min (std::max (drive x, -3), 3), then the rational tanh
+                const QuadVector driven = drive * x;
+                const QuadVector floored = driven < -three ? -three : driven;
+                const QuadVector y = three < floored ? three : floored;
+                const QuadVector square = y * y;
+                x = y * (27.0f + square) / (27.0f + 9.0f * square) * gain;
+            }
+
+            x = x * output;
+            left[n] = x[0];
+            right[n] = x[1];
+        }
     }
 
     KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
     {
         core.norm = norm;
-        core.highPass[0] = highPassLeft;
-        core.highPass[1] = highPassRight;
-        core.lowpassState[0] = lowpassLeft;
-        core.lowpassState[1] = lowpassRight;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            core.highPass[channel].ic1eq = highPassIc1[channel];
+            core.highPass[channel].ic2eq = highPassIc2[channel];
+            core.lowpassState[channel] = lowpass[channel];
+        }
     }
 
     float norm;
     const float normTarget, smoothingCoeff, lowpassCoeff, saturationDrive, saturationGain, outputGain;
     const bool highPassActive;
-    SvfStage highPassLeft, highPassRight;
-    float lowpassLeft, lowpassRight;
+    const QuadVector highPassK, highPassA1, highPassA2, highPassA3;
+    QuadVector highPassIc1, highPassIc2, lowpass;
 };
 
 template <int width>
@@ -581,7 +602,6 @@ KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
 {
     LaneState<width> lanes;
     lanes.load (core);
-    OutputStages output (core);
 
     const float sharedTerm = 0.3f * core.sharedDrift;
     const float smoothing = core.smoothingCoeff;
@@ -589,6 +609,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
     float pitch = core.pitchRatio;
     int n = 0;
 
+    // The saw sums first, then the output stages over them.
     if (!core.smoothersSettled)
     {
         while (n < count)
@@ -596,7 +617,8 @@ KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
             pitch = nextPitch (ratios[n], pitch);
             SawSums sums;
             const bool moved = lanes.template step<false> (depth, sharedTerm, pitch, smoothing, driftSmoothing, sums);
-            output.process (sums, left[n], right[n]);
+            left[n] = sums.left;
+            right[n] = sums.right;
             ++n;
 
             if (!moved)
@@ -612,11 +634,15 @@ KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
         pitch = nextPitch (ratios[n], pitch);
         SawSums sums;
         lanes.template step<true> (depth, sharedTerm, pitch, smoothing, driftSmoothing, sums);
-        output.process (sums, left[n], right[n]);
+        left[n] = sums.left;
+        right[n] = sums.right;
     }
 
     core.pitchRatio = pitch;
     lanes.store (core);
+
+    OutputStages output (core);
+    output.process (left, right, count);
     output.store (core);
 }
 

@@ -25,11 +25,6 @@ float load (const std::atomic<float>* parameter) noexcept
     const float value = parameter->load (std::memory_order_relaxed);
     return std::isfinite (value) ? value : 0.0f;
 }
-
-float shapeDrive (float x, float driveGain) noexcept
-{
-    return AudioMath::rationalTanh (std::clamp (driveGain * x, -3.0f, 3.0f));
-}
 } // namespace
 
 SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, const LfoBufferView* lfoBufferView,
@@ -93,6 +88,7 @@ void SuperSawVoice::prepare (double sampleRate)
 
     subSampleRate = rate;
     subPhase = 0.0f;
+    subIncrementFrequency = -1.0f;
 
     for (auto& stage : filterStages)
     {
@@ -243,6 +239,143 @@ void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noex
                 g, pair == 0 ? resonantDamping : butterworthDamping);
 }
 
+namespace
+{
+// Left and right side by side (lanes 0 and 1; the other two stay 0), each lane rounding as scalar code
+// would.
+typedef float StereoVector __attribute__ ((vector_size (16)));
+
+inline StereoVector splat (float x) noexcept
+{
+    return StereoVector {} + x;
+}
+
+// The resonant or the Butterworth low-pass stage of both channels.
+struct StereoLowPass
+{
+    StereoVector ic1eq, ic2eq;
+
+    inline StereoVector process (StereoVector x, StereoVector a1, StereoVector a2, StereoVector a3) noexcept
+    {
+        const StereoVector d = x - ic2eq;
+        const StereoVector band = a1 * ic1eq + a2 * d;
+        const StereoVector low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        return low;
+    }
+
+    void clear() noexcept { ic1eq = ic2eq = StereoVector {}; }
+};
+
+inline StereoVector shapeDrive (StereoVector x, StereoVector driveGain) noexcept
+{
+    const StereoVector three = splat (3.0f);
+    const StereoVector y0 = driveGain * x;
+    // std::clamp: below the low end, else above the high end, else the value (a NaN stays NaN)
+    const StereoVector y = y0 < -three ? -three : (three < y0 ? three : y0);
+    const StereoVector square = y * y;
+    return y * (27.0f + square) / (27.0f + 9.0f * square);
+}
+} // namespace
+
+// The audio of one span, its filter state in registers and written back at the end.
+void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1) noexcept
+{
+    StereoLowPass resonant { StereoVector { filterStages[0].ic1eq, filterStages[2].ic1eq, 0.0f, 0.0f },
+        StereoVector { filterStages[0].ic2eq, filterStages[2].ic2eq, 0.0f, 0.0f } };
+    StereoLowPass butterworth { StereoVector { filterStages[1].ic1eq, filterStages[3].ic1eq, 0.0f, 0.0f },
+        StereoVector { filterStages[1].ic2eq, filterStages[3].ic2eq, 0.0f, 0.0f } };
+    FilterCoefficients current = c.before;
+
+    int control = 0;
+    for (int runStart = 0; runStart < c.span;)
+    {
+        const bool guarded = control < c.numControls;
+        const int runEnd = guarded ? c.controlSamples[control] + 1 : c.span;
+        const int run = runEnd - runStart;
+
+        renderModel (currentModel, c.ratios + runStart, c.modelLeft + runStart, c.modelRight + runStart, run);
+        if (crossfadeRemaining > 0)
+            renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart,
+                std::min (run, crossfadeRemaining));
+
+        for (int k = runStart; k < runEnd; ++k)
+        {
+            StereoVector x { c.modelLeft[k], c.modelRight[k], 0.0f, 0.0f };
+
+            if (crossfadeRemaining > 0)
+            {
+                const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
+                --crossfadeRemaining;
+                const StereoVector fading { c.fadeLeft[k], c.fadeRight[k], 0.0f, 0.0f };
+                x = fading + (x - fading) * w;
+            }
+
+            x += splat (c.subs[k]);
+            if (c.noiseLefts != nullptr)
+                x += StereoVector { c.noiseLefts[k], c.noiseRights[k], 0.0f, 0.0f };
+
+            if (guarded && k == runEnd - 1)
+            {
+                float filterState = 0.0f;
+                filterState += std::abs (resonant.ic1eq[0]) + std::abs (resonant.ic2eq[0]);
+                filterState += std::abs (butterworth.ic1eq[0]) + std::abs (butterworth.ic2eq[0]);
+                filterState += std::abs (resonant.ic1eq[1]) + std::abs (resonant.ic2eq[1]);
+                filterState += std::abs (butterworth.ic1eq[1]) + std::abs (butterworth.ic2eq[1]);
+
+                // written so that a NaN anywhere counts as a runaway
+                const bool healthy = std::abs (x[0]) < runawaySignal && std::abs (x[1]) < runawaySignal
+                    && filterState < runawayFilterState;
+                if (!healthy)
+                {
+                    for (auto* m : models)
+                        m->hardReset();
+                    crossfadeRemaining = 0;
+                    resonant.clear();
+                    butterworth.clear();
+                    if (diagnostics != nullptr)
+                        diagnostics->voiceResets.fetch_add (1);
+                    x = StereoVector {};
+                }
+
+                current = c.controls[control];
+            }
+
+            if (c.driveGains[k] != 0.0f)
+                x = shapeDrive (x, splat (c.driveGains[k]));
+
+            x = resonant.process (x, splat (current.resonantA1), splat (current.resonantA2), splat (current.resonantA3));
+            if (c.slope24)
+                x = butterworth.process (
+                    x, splat (current.butterworthA1), splat (current.butterworthA2), splat (current.butterworthA3));
+
+            const float gain = c.gains[k];
+            if (out1 != nullptr)
+            {
+                out0[k] += x[0] * gain;
+                out1[k] += x[1] * gain;
+            }
+            else
+            {
+                out0[k] += (x[0] + x[1]) * 0.5f * gain;
+            }
+        }
+
+        runStart = runEnd;
+        control += guarded ? 1 : 0;
+    }
+
+    filterStages[0].ic1eq = resonant.ic1eq[0];
+    filterStages[0].ic2eq = resonant.ic2eq[0];
+    filterStages[2].ic1eq = resonant.ic1eq[1];
+    filterStages[2].ic2eq = resonant.ic2eq[1];
+    filterStages[1].ic1eq = butterworth.ic1eq[0];
+    filterStages[1].ic2eq = butterworth.ic2eq[0];
+    filterStages[3].ic1eq = butterworth.ic1eq[1];
+    filterStages[3].ic2eq = butterworth.ic2eq[1];
+}
+
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     if (!isVoiceActive())
@@ -307,147 +440,95 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    // The models render a run of samples at a time. A run ends on a sample the runaway guard checks, so
+    // Everything but the audio itself depends only on parameters, envelopes, smoothers, the LFO and
+    // the generators, so a first pass over a span works it out for each sample: pitch ratios, sub,
+    // noise, output gain, drive, and the filter coefficients of every sample the control step runs
+    // on. The second pass runs the audio: the models a run of samples at a time, then the chain over
+    // the run with left and right side by side. A run ends on a sample the runaway guard checks, so
     // that a reset it makes there reaches the models from the next sample on, as one sample at a time.
-    float ratios[spanLength];
-    float modelLeft[spanLength], modelRight[spanLength];
-    float fadeLeft[spanLength], fadeRight[spanLength];
+    float ratios[spanLength], subs[spanLength], noiseLefts[spanLength], noiseRights[spanLength];
+    float gains[spanLength], driveGains[spanLength];
+    float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
+    FilterCoefficients controls[spanLength / controlInterval + 1];
+    int controlSamples[spanLength / controlInterval + 1];
 
     for (int spanStart = 0; spanStart < numSamples; spanStart += spanLength)
     {
         const int span = std::min (spanLength, numSamples - spanStart);
+        int numControls = 0;
+        // the coefficients in force before the span's first control step
+        const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
+            filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
-        // The pitch ratios depend only on the LFO and its smoothed amount.
         for (int k = 0; k < span; ++k)
         {
             const int j = startSample + spanStart + k;
+
+            const float ampLevel = ampEnvelope.nextLevel();
+            const float filterLevel = filterEnvelope.nextLevel();
+
+            const float cutoff = cutoffSmoother.getNextValue();
+            const float resonance = resonanceSmoother.getNextValue();
+            const float drive = driveSmoother.getNextValue();
+
+            velocity += (velocityTarget - velocity) * velocityCoeff;
+
             const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+
             lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
-            ratios[k] = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
-        }
+            lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
+            lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
 
-        for (int runStart = 0; runStart < span;)
-        {
-            const int toGuard
-                = static_cast<int> ((controlInterval - controlCounter % controlInterval) % controlInterval);
-            const int run = std::min (span - runStart, toGuard + 1);
+            const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
+            ratios[k] = ratio;
+            subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
 
-            renderModel (currentModel, ratios + runStart, modelLeft + runStart, modelRight + runStart, run);
-            if (crossfadeRemaining > 0)
-                renderModel (previousModel, ratios + runStart, fadeLeft + runStart, fadeRight + runStart,
-                    std::min (run, crossfadeRemaining));
+            if (samplesSinceNoteStart < sampleCountLimit)
+                ++samplesSinceNoteStart;
 
-            for (int k = runStart; k < runStart + run; ++k)
+            subs[k] = subPhase;
+            // the division only when the frequency moves
+            if (subFrequency != subIncrementFrequency)
             {
-                const int j = startSample + spanStart + k;
+                subIncrementFrequency = subFrequency;
+                subIncrement = static_cast<float> (subFrequency / subSampleRate);
+            }
+            subPhase += subIncrement;
+            if (subPhase >= 1.0f)
+                subPhase -= 1.0f;
 
-                const float ampLevel = ampEnvelope.nextLevel();
-                const float filterLevel = filterEnvelope.nextLevel();
-
-                const float cutoff = cutoffSmoother.getNextValue();
-                const float resonance = resonanceSmoother.getNextValue();
-                const float drive = driveSmoother.getNextValue();
-
-                velocity += (velocityTarget - velocity) * velocityCoeff;
-
-                const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
-
-                lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
-                lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
-
-                const float ratio = ratios[k];
-                lfoPitchRatio = ratio;
-                subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
-
-                if (samplesSinceNoteStart < sampleCountLimit)
-                    ++samplesSinceNoteStart;
-
-                float left = modelLeft[k];
-                float right = modelRight[k];
-
-                if (crossfadeRemaining > 0)
-                {
-                    const float w
-                        = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
-                    --crossfadeRemaining;
-                    left = fadeLeft[k] + (left - fadeLeft[k]) * w;
-                    right = fadeRight[k] + (right - fadeRight[k]) * w;
-                }
-
-                const float sub = sineOfPhase (subPhase) * subLevel * 0.5f;
-                subPhase += static_cast<float> (subFrequency / subSampleRate);
-                if (subPhase >= 1.0f)
-                    subPhase -= 1.0f;
-                left += sub;
-                right += sub;
-
-                if (noiseOn)
-                {
-                    left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-                    right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
-                }
-
-                if ((controlCounter++ % controlInterval) == 0)
-                {
-                    float filterState = 0.0f;
-                    for (const auto& stage : filterStages)
-                        filterState += std::abs (stage.ic1eq) + std::abs (stage.ic2eq);
-
-                    // written so that a NaN anywhere counts as a runaway
-                    const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
-                        && filterState < runawayFilterState;
-                    if (!healthy)
-                    {
-                        for (auto* m : models)
-                            m->hardReset();
-                        crossfadeRemaining = 0;
-                        clearFilters();
-                        if (diagnostics != nullptr)
-                            diagnostics->voiceResets.fetch_add (1);
-                        left = 0.0f;
-                        right = 0.0f;
-                    }
-
-                    float fc
-                        = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
-                    fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
-
-                    resonanceCompensation
-                        = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
-                    setFilterCoefficients (fc, resonance);
-                }
-
-                if (drive > 0.001f)
-                {
-                    const float driveGain = 1.0f + 3.0f * drive;
-                    left = shapeDrive (left, driveGain);
-                    right = shapeDrive (right, driveGain);
-                }
-
-                left = filterStages[0].processLowPass (left);
-                right = filterStages[2].processLowPass (right);
-                if (slope24)
-                {
-                    left = filterStages[1].processLowPass (left);
-                    right = filterStages[3].processLowPass (right);
-                }
-
-                const float gain = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
-                    * resonanceCompensation;
-
-                if (out1 != nullptr)
-                {
-                    out0[j] += left * gain;
-                    out1[j] += right * gain;
-                }
-                else
-                {
-                    out0[j] += (left + right) * 0.5f * gain;
-                }
+            if (noiseOn)
+            {
+                noiseLefts[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
+                noiseRights[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
             }
 
-            runStart += run;
+            if ((controlCounter++ % controlInterval) == 0)
+            {
+                float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+                fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
+
+                resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+                setFilterCoefficients (fc, resonance);
+                controls[numControls] = { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
+                    filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
+                controlSamples[numControls++] = k;
+            }
+
+            driveGains[k] = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
+            gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
+                * resonanceCompensation;
         }
+
+        lfoPitchRatio = ratios[span - 1];
+
+        // The sines apart from the phases, so that their polynomials overlap rather than wait on each other.
+        for (int k = 0; k < span; ++k)
+            subs[k] = sineOfPhase (subs[k]) * subLevel * 0.5f;
+        renderAudio ({ ratios, subs, noiseOn ? noiseLefts : nullptr, noiseOn ? noiseRights : nullptr, gains,
+                         driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls, controlSamples,
+                         numControls, span, slope24, before },
+            out0 + startSample + spanStart, out1 != nullptr ? out1 + startSample + spanStart : nullptr);
     }
 
     if (ampEnvelope.getState() == VoiceEnvelope::Idle)

@@ -61,7 +61,34 @@ public:
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
+    struct FilterCoefficients
+    {
+        float resonantA1, resonantA2, resonantA3, butterworthA1, butterworthA2, butterworthA3;
+    };
+
+    // What the first pass over a span works out for the audio pass, per sample or per control step.
+    struct SpanControls
+    {
+        const float* ratios;
+        const float* subs;
+        const float* noiseLefts; // nullptr while the noise is off
+        const float* noiseRights;
+        const float* gains;
+        const float* driveGains; // 0 while the drive is off
+        float* modelLeft;
+        float* modelRight;
+        float* fadeLeft;
+        float* fadeRight;
+        const FilterCoefficients* controls;
+        const int* controlSamples;
+        int numControls;
+        int span;
+        bool slope24;
+        FilterCoefficients before;
+    };
+
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+    void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
     void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
@@ -113,6 +140,9 @@ private:
     double subSampleRate = 44100.0;
     float subFrequency = 220.0f;
     float subPhase = 0.0f;
+    // subFrequency / subSampleRate, worked out again only when the frequency changes
+    float subIncrement = 0.0f;
+    float subIncrementFrequency = -1.0f;
     SvfStage filterStages[4];
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
