@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVO_X86_DISPATCH 1
@@ -79,6 +80,19 @@ template <class Vector> KELVO_ALWAYS_INLINE void loadLanes (Vector& out, const f
 template <class Vector> KELVO_ALWAYS_INLINE void storeLanes (float* target, const Vector& value) noexcept
 {
     std::memcpy (target, &value, sizeof (Vector));
+}
+
+// out = mask ? a : b lane by lane. For sixteen lanes GCC turns a select on combined masks into scalar
+// code, so there it is written as the bitwise blend it amounts to (each mask lane is all ones or all
+// zeros), in a form GCC does not turn back into a select. The result comes back through a reference, as a wide vector returned by value would make GCC
+// warn about the calling convention of functions it inlines anyway.
+template <class Mask, class Vector>
+KELVO_ALWAYS_INLINE void blend (Vector& out, const Mask& mask, const Vector& a, const Vector& b) noexcept
+{
+    if constexpr (sizeof (Vector) == 64)
+        out = (Vector) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
+    else
+        out = mask ? a : b;
 }
 
 float bipolar (juce::Random& random) noexcept
@@ -351,6 +365,21 @@ template <int width> struct SuperSawCore::LaneState
     Vector driftValue[vectors], driftTarget[vectors], gainTarget[vectors], gain[vectors];
     Vector increment[vectors], incrementTarget[vectors], left[vectors], leftTarget[vectors];
     Vector right[vectors], rightTarget[vectors], phase[vectors];
+    // While settled: 0 for a stopped lane, else 1. Settled gains do not move, so neither does this.
+    Vector running[vectors];
+    // A lane stops once its gain falls below this: 0.0001 with a gain target of 0, else never (-inf).
+    // One comparison gives the mask, which GCC keeps in mask registers for sixteen lanes.
+    Vector stopLimit[vectors];
+
+    KELVO_ALWAYS_INLINE void settle() noexcept
+    {
+        const Vector zero {};
+        for (int v = 0; v < vectors; ++v)
+        {
+            const Mask stopped = (gainTarget[v] == zero) & (gain[v] < zero + 0.0001f);
+            blend (running[v], stopped, zero, zero + 1.0f);
+        }
+    }
 
     KELVO_ALWAYS_INLINE void load (const SuperSawCore& core) noexcept
     {
@@ -368,6 +397,9 @@ template <int width> struct SuperSawCore::LaneState
             loadLanes (right[v], core.panRight + base);
             loadLanes (rightTarget[v], core.panRightTargets + base);
             loadLanes (phase[v], core.phases + base);
+
+            const Vector zero {};
+            blend (stopLimit[v], gainTarget[v] == zero, zero + 0.0001f, zero - std::numeric_limits<float>::infinity());
         }
     }
 
@@ -424,7 +456,6 @@ template <int width> struct SuperSawCore::LaneState
         const Vector shared = zero + sharedTerm;
         const Vector pitch = zero + pitchRatio;
         const Vector driftDepth = zero + depth;
-        const Vector stopThreshold = zero + 0.0001f;
         const Vector minBandLimited = zero + 0.000001f;
         const Vector maxStep = zero + maxEffectiveIncrement;
 
@@ -439,17 +470,18 @@ template <int width> struct SuperSawCore::LaneState
 
             if constexpr (settled)
             {
-                stopped = (gainTarget[v] == zero) & (gain[v] < stopThreshold);
+                stopped = Mask {};
             }
             else
             {
                 const Vector smoothedGain = gain[v] + (gainTarget[v] - gain[v]) * smoothing;
-                stopped = (gainTarget[v] == zero) & (smoothedGain < stopThreshold);
-                const Vector newGain = stopped ? zero : smoothedGain;
-                const Vector newIncrement = stopped ? incrementTarget[v]
-                                                    : increment[v] + (incrementTarget[v] - increment[v]) * smoothing;
-                const Vector newLeft = stopped ? leftTarget[v] : left[v] + (leftTarget[v] - left[v]) * smoothing;
-                const Vector newRight = stopped ? rightTarget[v] : right[v] + (rightTarget[v] - right[v]) * smoothing;
+                stopped = smoothedGain < stopLimit[v];
+                Vector newGain, newIncrement, newLeft, newRight;
+                blend (newGain, stopped, zero, smoothedGain);
+                blend (newIncrement, stopped, incrementTarget[v],
+                    increment[v] + (incrementTarget[v] - increment[v]) * smoothing);
+                blend (newLeft, stopped, leftTarget[v], left[v] + (leftTarget[v] - left[v]) * smoothing);
+                blend (newRight, stopped, rightTarget[v], right[v] + (rightTarget[v] - right[v]) * smoothing);
 
                 moved |= (newGain != gain[v]) | (newIncrement != increment[v]) | (newLeft != left[v])
                     | (newRight != right[v]);
@@ -477,9 +509,18 @@ template <int width> struct SuperSawCore::LaneState
             const Vector correction = bandLimited ? blep : zero;
             const Vector y = (2.0f * current - one - correction) * gain[v];
 
-            const Vector advanced = current + dt;
-            const Vector wrapped = advanced >= one ? advanced - one : advanced;
-            phase[v] = stopped ? current : wrapped;
+            if constexpr (settled)
+            {
+                // A stopped lane advances by exactly 0 and so keeps its phase (always within [0, 1)).
+                const Vector advanced = current + dt * running[v];
+                phase[v] = advanced >= one ? advanced - one : advanced;
+            }
+            else
+            {
+                const Vector advanced = current + dt;
+                const Vector wrapped = advanced >= one ? advanced - one : advanced;
+                blend (phase[v], stopped, current, wrapped);
+            }
 
             // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
             partLeft[v] = y * left[v];
@@ -629,6 +670,8 @@ KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
         }
     }
 
+    lanes.settle();
+
     for (; n < count; ++n)
     {
         pitch = nextPitch (ratios[n], pitch);
@@ -666,7 +709,9 @@ void SuperSawCore::renderSawsAvx2 (
     renderSawsBody<8> (core, depth, ratios, left, right, count);
 }
 
-KELVO_TARGET ("avx512f,avx2,fma")
+// The masks of the lane selects need the DQ and VL extensions as well; every AVX-512 server and desktop
+// part has them.
+KELVO_TARGET ("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 void SuperSawCore::renderSawsAvx512 (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
@@ -678,7 +723,8 @@ SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
 #if KELVO_X86_DISPATCH
     __builtin_cpu_init();
 
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl")
+        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return SimdPath::avx512;
 
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
