@@ -448,6 +448,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     // that a reset it makes there reaches the models from the next sample on, as one sample at a time.
     float ratios[spanLength], subs[spanLength], noiseLefts[spanLength], noiseRights[spanLength];
     float gains[spanLength], driveGains[spanLength];
+    bool pitchBends[spanLength];
     float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
     FilterCoefficients controls[spanLength / controlInterval + 1];
     int controlSamples[spanLength / controlInterval + 1];
@@ -460,6 +461,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
             filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
+        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents for now.
         for (int k = 0; k < span; ++k)
         {
             const int j = startSample + spanStart + k;
@@ -479,29 +481,12 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
             lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
 
-            const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
-            ratios[k] = ratio;
-            subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
+            // below the threshold the ratio is exactly 1
+            pitchBends[k] = lfoPitchAmount > 0.0001f;
+            ratios[k] = lfoPitchAmount * lfo / 12.0f;
 
             if (samplesSinceNoteStart < sampleCountLimit)
                 ++samplesSinceNoteStart;
-
-            subs[k] = subPhase;
-            // the division only when the frequency moves
-            if (subFrequency != subIncrementFrequency)
-            {
-                subIncrementFrequency = subFrequency;
-                subIncrement = static_cast<float> (subFrequency / subSampleRate);
-            }
-            subPhase += subIncrement;
-            if (subPhase >= 1.0f)
-                subPhase -= 1.0f;
-
-            if (noiseOn)
-            {
-                noiseLefts[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-                noiseRights[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            }
 
             if ((controlCounter++ % controlInterval) == 0)
             {
@@ -519,6 +504,33 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
                 * resonanceCompensation;
         }
+
+        // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
+        for (int k = 0; k < span; ++k)
+            ratios[k] = pitchBends[k] ? std::exp2 (ratios[k]) : 1.0f;
+
+        // The sub's phases (into subs for now) and the noise.
+        for (int k = 0; k < span; ++k)
+        {
+            subFrequency = std::clamp (ratios[k] * subBase, 10.0f, 20000.0f);
+            subs[k] = subPhase;
+            // the division only when the frequency moves
+            if (subFrequency != subIncrementFrequency)
+            {
+                subIncrementFrequency = subFrequency;
+                subIncrement = static_cast<float> (subFrequency / subSampleRate);
+            }
+            subPhase += subIncrement;
+            if (subPhase >= 1.0f)
+                subPhase -= 1.0f;
+        }
+
+        if (noiseOn)
+            for (int k = 0; k < span; ++k)
+            {
+                noiseLefts[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
+                noiseRights[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
+            }
 
         lfoPitchRatio = ratios[span - 1];
 

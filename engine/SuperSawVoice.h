@@ -5,6 +5,7 @@
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
 #include "engine/LfoBufferView.h"
+#include "engine/NoiseGenerator.h"
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
@@ -149,8 +150,8 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> resonanceSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
 
-    juce::Random noiseLeft;
-    juce::Random noiseRight;
+    NoiseGenerator noiseLeft;
+    NoiseGenerator noiseRight;
 
     float noteFrequency = 440.0f;
     float pitchBendRatio = 1.0f;
