@@ -312,9 +312,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                 x = fading + (x - fading) * w;
             }
 
-            x += splat (c.subs[k]);
-            if (c.noiseLefts != nullptr)
-                x += StereoVector { c.noiseLefts[k], c.noiseRights[k], 0.0f, 0.0f };
+            // The sine and the noise here rather than in a pass of their own: their work fills the time
+            // the filters' recursion leaves the core idle.
+            x += splat (sineOfPhase (c.subPhases[k]) * c.subLevel * 0.5f);
+            if (c.noiseGain != 0.0f)
+                x += StereoVector { (noiseLeft.nextFloat() * 2.0f - 1.0f) * c.noiseGain,
+                    (noiseRight.nextFloat() * 2.0f - 1.0f) * c.noiseGain, 0.0f, 0.0f };
 
             if (guarded && k == runEnd - 1)
             {
@@ -446,7 +449,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     // on. The second pass runs the audio: the models a run of samples at a time, then the chain over
     // the run with left and right side by side. A run ends on a sample the runaway guard checks, so
     // that a reset it makes there reaches the models from the next sample on, as one sample at a time.
-    float ratios[spanLength], subs[spanLength], noiseLefts[spanLength], noiseRights[spanLength];
+    float ratios[spanLength], subs[spanLength];
     float gains[spanLength], driveGains[spanLength];
     bool pitchBends[spanLength];
     float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
@@ -509,7 +512,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         for (int k = 0; k < span; ++k)
             ratios[k] = pitchBends[k] ? std::exp2 (ratios[k]) : 1.0f;
 
-        // The sub's phases (into subs for now) and the noise.
+        // The sub's phases.
         for (int k = 0; k < span; ++k)
         {
             subFrequency = std::clamp (ratios[k] * subBase, 10.0f, 20000.0f);
@@ -525,21 +528,11 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
                 subPhase -= 1.0f;
         }
 
-        if (noiseOn)
-            for (int k = 0; k < span; ++k)
-            {
-                noiseLefts[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-                noiseRights[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            }
 
         lfoPitchRatio = ratios[span - 1];
-
-        // The sines apart from the phases, so that their polynomials overlap rather than wait on each other.
-        for (int k = 0; k < span; ++k)
-            subs[k] = sineOfPhase (subs[k]) * subLevel * 0.5f;
-        renderAudio ({ ratios, subs, noiseOn ? noiseLefts : nullptr, noiseOn ? noiseRights : nullptr, gains,
-                         driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls, controlSamples,
-                         numControls, span, slope24, before },
+        renderAudio ({ ratios, subs, gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls,
+                         controlSamples, numControls, span, subLevel, noiseOn ? noiseGain : 0.0f, slope24,
+                         before },
             out0 + startSample + spanStart, out1 != nullptr ? out1 + startSample + spanStart : nullptr);
     }
 

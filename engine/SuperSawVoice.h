@@ -71,9 +71,7 @@ private:
     struct SpanControls
     {
         const float* ratios;
-        const float* subs;
-        const float* noiseLefts; // nullptr while the noise is off
-        const float* noiseRights;
+        const float* subPhases;
         const float* gains;
         const float* driveGains; // 0 while the drive is off
         float* modelLeft;
@@ -84,6 +82,8 @@ private:
         const int* controlSamples;
         int numControls;
         int span;
+        float subLevel;
+        float noiseGain; // 0 while the noise is off
         bool slope24;
         FilterCoefficients before;
     };
