@@ -637,52 +637,72 @@ struct SuperSawCore::OutputStages
     QuadVector highPassIc1, highPassIc2, lowpass;
 };
 
+// Saw sums into left and right while increments, gains and pans still move; stops after the step that
+// leaves them settled. Returns the samples rendered.
 template <int width>
-KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
+KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
     LaneState<width> lanes;
     lanes.load (core);
-
     const float sharedTerm = 0.3f * core.sharedDrift;
-    const float smoothing = core.smoothingCoeff;
-    const float driftSmoothing = core.driftSmoothingCoeff;
     float pitch = core.pitchRatio;
     int n = 0;
 
-    // The saw sums first, then the output stages over them.
-    if (!core.smoothersSettled)
-    {
-        while (n < count)
-        {
-            pitch = nextPitch (ratios[n], pitch);
-            SawSums sums;
-            const bool moved = lanes.template step<false> (depth, sharedTerm, pitch, smoothing, driftSmoothing, sums);
-            left[n] = sums.left;
-            right[n] = sums.right;
-            ++n;
-
-            if (!moved)
-            {
-                core.smoothersSettled = true;
-                break;
-            }
-        }
-    }
-
-    lanes.settle();
-
-    for (; n < count; ++n)
+    while (n < count)
     {
         pitch = nextPitch (ratios[n], pitch);
         SawSums sums;
-        lanes.template step<true> (depth, sharedTerm, pitch, smoothing, driftSmoothing, sums);
+        const bool moved = lanes.template step<false> (
+            depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, sums);
+        left[n] = sums.left;
+        right[n] = sums.right;
+        ++n;
+
+        if (!moved)
+        {
+            core.smoothersSettled = true;
+            break;
+        }
+    }
+
+    core.pitchRatio = pitch;
+    lanes.store (core);
+    return n;
+}
+
+// Saw sums into left and right once settled.
+template <int width>
+KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    LaneState<width> lanes;
+    lanes.load (core);
+    lanes.settle();
+    const float sharedTerm = 0.3f * core.sharedDrift;
+    float pitch = core.pitchRatio;
+
+    for (int n = 0; n < count; ++n)
+    {
+        pitch = nextPitch (ratios[n], pitch);
+        SawSums sums;
+        lanes.template step<true> (depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, sums);
         left[n] = sums.left;
         right[n] = sums.right;
     }
 
     core.pitchRatio = pitch;
     lanes.store (core);
+}
+
+// The saw sums first, then the output stages over them.
+template <int width>
+KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    const int glided = core.smoothersSettled ? 0 : glideSaws<width> (core, depth, ratios, left, right, count);
+    if (glided < count)
+        holdSaws<width> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
 
     OutputStages output (core);
     output.process (left, right, count);
@@ -709,13 +729,28 @@ void SuperSawCore::renderSawsAvx2 (
     renderSawsBody<8> (core, depth, ratios, left, right, count);
 }
 
+// GCC builds the gliding step's comparisons for sixteen lanes as scalar code, so the AVX-512 path glides
+// with the AVX2 build; both give the same bits.
+KELVO_TARGET ("avx2,fma")
+int SuperSawCore::glideSawsAvx2 (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    return glideSaws<8> (core, depth, ratios, left, right, count);
+}
+
 // The masks of the lane selects need the DQ and VL extensions as well; every AVX-512 server and desktop
 // part has them.
 KELVO_TARGET ("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 void SuperSawCore::renderSawsAvx512 (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    renderSawsBody<16> (core, depth, ratios, left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
+    if (glided < count)
+        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
+
+    OutputStages output (core);
+    output.process (left, right, count);
+    output.store (core);
 }
 
 SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept

@@ -123,6 +123,14 @@ private:
     template <int width> struct LaneState;
     struct OutputStages;
     template <int width>
+    static int glideSaws (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    template <int width>
+    static void holdSaws (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static int glideSawsAvx2 (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    template <int width>
     static void renderSawsBody (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderSawsGeneric (
