@@ -443,13 +443,13 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    // Everything but the audio itself depends only on parameters, envelopes, smoothers, the LFO and
-    // the generators, so a first pass over a span works it out for each sample: pitch ratios, sub,
-    // noise, output gain, drive, and the filter coefficients of every sample the control step runs
-    // on. The second pass runs the audio: the models a run of samples at a time, then the chain over
-    // the run with left and right side by side. A run ends on a sample the runaway guard checks, so
-    // that a reset it makes there reaches the models from the next sample on, as one sample at a time.
-    float ratios[spanLength], subs[spanLength];
+    // Everything but the audio itself depends only on parameters, envelopes, smoothers and the LFO, so
+    // a first pass over a span works it out for each sample: pitch ratios, sub phases, output gain,
+    // drive, and the filter coefficients of every sample the control step runs on. The second pass
+    // runs the audio: the models a run of samples at a time, then the chain over the run with left and
+    // right side by side. A run ends on a sample the runaway guard checks, so that a reset it makes
+    // there reaches the models from the next sample on, as one sample at a time.
+    float ratios[spanLength], subPhases[spanLength];
     float gains[spanLength], driveGains[spanLength];
     bool pitchBends[spanLength];
     float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
@@ -516,7 +516,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         for (int k = 0; k < span; ++k)
         {
             subFrequency = std::clamp (ratios[k] * subBase, 10.0f, 20000.0f);
-            subs[k] = subPhase;
+            subPhases[k] = subPhase;
             // the division only when the frequency moves
             if (subFrequency != subIncrementFrequency)
             {
@@ -530,7 +530,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
 
         lfoPitchRatio = ratios[span - 1];
-        renderAudio ({ ratios, subs, gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls,
+        renderAudio ({ ratios, subPhases, gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls,
                          controlSamples, numControls, span, subLevel, noiseOn ? noiseGain : 0.0f, slope24,
                          before },
             out0 + startSample + spanStart, out1 != nullptr ? out1 + startSample + spanStart : nullptr);
