@@ -286,7 +286,18 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
         StereoVector { filterStages[0].ic2eq, filterStages[2].ic2eq, 0.0f, 0.0f } };
     StereoLowPass butterworth { StereoVector { filterStages[1].ic1eq, filterStages[3].ic1eq, 0.0f, 0.0f },
         StereoVector { filterStages[1].ic2eq, filterStages[3].ic2eq, 0.0f, 0.0f } };
-    FilterCoefficients current = c.before;
+    // the coefficients in force, each in both lanes
+    StereoVector ra1, ra2, ra3, ba1, ba2, ba3;
+    const auto use = [&] (const FilterCoefficients& f) noexcept
+    {
+        ra1 = splat (f.resonantA1);
+        ra2 = splat (f.resonantA2);
+        ra3 = splat (f.resonantA3);
+        ba1 = splat (f.butterworthA1);
+        ba2 = splat (f.butterworthA2);
+        ba3 = splat (f.butterworthA3);
+    };
+    use (c.before);
 
     int control = 0;
     for (int runStart = 0; runStart < c.span;)
@@ -342,16 +353,15 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                     x = StereoVector {};
                 }
 
-                current = c.controls[control];
+                use (c.controls[control]);
             }
 
             if (c.driveGains[k] != 0.0f)
                 x = shapeDrive (x, splat (c.driveGains[k]));
 
-            x = resonant.process (x, splat (current.resonantA1), splat (current.resonantA2), splat (current.resonantA3));
+            x = resonant.process (x, ra1, ra2, ra3);
             if (c.slope24)
-                x = butterworth.process (
-                    x, splat (current.butterworthA1), splat (current.butterworthA2), splat (current.butterworthA3));
+                x = butterworth.process (x, ba1, ba2, ba3);
 
             const float gain = c.gains[k];
             if (out1 != nullptr)
