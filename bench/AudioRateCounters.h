@@ -30,13 +30,14 @@ public:
         state.counters["core_percent"] = 100.0 / realtimeFactor;
     }
 
-private:
     static double threadCpuSeconds()
     {
         timespec now {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
     }
+
+private:
 
     double sampleRate;
     double start;

@@ -1,9 +1,10 @@
-// One oscillator model at 13 saws, one stereo sample per call as a voice drives
-// it (pitch ratio set every sample), on each build of the saw loop the CPU runs.
-// Counters per stereo sample (AudioRateCounters). Sixteen voices fit in a core share of
-// 16 / real-time factor.
+// One oscillator model at 13 saws, one stereo sample per call (pitch ratio set
+// every sample) and a block at a time as a voice drives it, on each build of the
+// saw loop the CPU runs. Counters per stereo sample (AudioRateCounters). Sixteen
+// voices fit in a core share of 16 / real-time factor.
 
 #include "bench/AudioRateCounters.h"
+#include "bench/PathRace.h"
 #include "engine/ClassicSawOscillator.h"
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
@@ -119,19 +120,58 @@ void scalarReference (benchmark::State& state)
         state, ref, [] {}, [&] (int n) { ref.setPitchRatio (1.0f + 0.001f * std::sin ((float)n * 0.05f)); });
 }
 
-// Arguments: build path (0 generic x86-64, 1 x86-64-v2 / SSE4.2, 2 AVX2+FMA), note frequency.
+// Blocks of 256 samples with a pitch ratio per sample, as a voice renders its model, against the
+// same on the generic build in the same run (PathRace).
+void oscillatorBlocks (benchmark::State& state)
+{
+    SuperSawCore::SimdPath path;
+    if (!PathRace::pathOf (state, path))
+        return;
+
+    auto build = std::make_unique<BenchOscillator<JP8000Oscillator>>();
+    auto generic = std::make_unique<BenchOscillator<JP8000Oscillator>>();
+    build->useSimdPath (path);
+    generic->useSimdPath (SuperSawCore::SimdPath::generic);
+    for (auto* osc : { build.get(), generic.get() })
+    {
+        osc->prepare (benchRate);
+        configure (*osc, 880.0f);
+        osc->resetForNote();
+    }
+
+    float pitch[blockSize], left[blockSize], right[blockSize];
+    for (int n = 0; n < blockSize; ++n)
+        pitch[n] = 1.0f + 0.001f * std::sin ((float)n * 0.05f);
+
+    // several blocks per turn, so that reading the clock costs little beside them
+    constexpr int blocksPerTurn = 8;
+    const auto render = [&] (BenchOscillator<JP8000Oscillator>& osc)
+    {
+        for (int b = 0; b < blocksPerTurn; ++b)
+        {
+            osc.renderBlock (pitch, left, right, blockSize);
+            benchmark::DoNotOptimize (left);
+            benchmark::DoNotOptimize (right);
+        }
+    };
+    PathRace::run (
+        state, benchRate, blocksPerTurn * blockSize, [&] { render (*build); }, [&] { render (*generic); });
+}
+
+// Arguments: build path (0 generic x86-64, 1 x86-64-v2 / SSE4.2, 2 AVX2+FMA, 3 AVX-512), note frequency.
 void paths (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "path", "hz" });
-    for (int path : { 0, 1, 2 })
+    for (int path : { 0, 1, 2, 3 })
         for (int hz : { 110, 880, 7040 })
             b->Args ({ path, hz });
 }
 } // namespace
 
 BENCHMARK_TEMPLATE (oscillator, JP8000Oscillator)->Apply (paths);
-BENCHMARK_TEMPLATE (oscillator, ClassicSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
-BENCHMARK_TEMPLATE (oscillator, NordSupersawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
-BENCHMARK_TEMPLATE (oscillator, HyperSawOscillator)->Args ({ 2, 880 })->Args ({ 1, 880 });
-BENCHMARK (oscillatorGliding)->ArgName ("path")->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK_TEMPLATE (oscillator, ClassicSawOscillator)->Args ({ 3, 880 })->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK_TEMPLATE (oscillator, NordSupersawOscillator)->Args ({ 3, 880 })->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK_TEMPLATE (oscillator, HyperSawOscillator)->Args ({ 3, 880 })->Args ({ 2, 880 })->Args ({ 1, 880 });
+BENCHMARK (oscillatorGliding)->ArgName ("path")->DenseRange (0, 3);
+BENCHMARK (oscillatorBlocks)->ArgName ("path")->DenseRange (0, 3)->UseManualTime();
 BENCHMARK (scalarReference)->ArgName ("hz")->Arg (110)->Arg (880)->Arg (7040);

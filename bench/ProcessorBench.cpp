@@ -1,4 +1,5 @@
 #include "bench/AudioRateCounters.h"
+#include "bench/PathRace.h"
 #include "processor/SuperSawZQ7Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -16,21 +17,27 @@ void setPlain (SuperSawZQ7Processor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int numNotes)
+// Plays numNotes held notes and renders past their attack, so every voice runs its steady state.
+void holdNotes (SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, int numNotes)
 {
     processor.prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes;
     for (int n = 0; n < numNotes; ++n)
         notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8)100), 0);
     processor.processBlock (buffer, notes);
 
-    // past the attack, so every voice runs its steady state
     juce::MidiBuffer none;
     for (int i = 0; i < 50; ++i)
         processor.processBlock (buffer, none);
+}
 
+void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int numNotes)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    holdNotes (processor, buffer, numNotes);
+
+    juce::MidiBuffer none;
     const AudioRateCounters counters (sampleRate);
     for (auto _ : state)
     {
@@ -42,10 +49,9 @@ void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int
     state.counters["voices"] = (double)processor.activeVoiceCount.load();
 }
 
-void ProcessorWorstCase (benchmark::State& state)
+// 16 held notes of 13 saws, 24 dB, drive, noise, gate, chorus, reverb and the LFO on pitch, filter and amp.
+void setWorstCase (SuperSawZQ7Processor& processor)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    SuperSawZQ7Processor processor;
     setPlain (processor, "voiceCount", 13.0f);
     setPlain (processor, "filterSlope", 1.0f);
     setPlain (processor, "drive", 0.8f);
@@ -57,7 +63,51 @@ void ProcessorWorstCase (benchmark::State& state)
     setPlain (processor, "lfoPitch", 0.2f);
     setPlain (processor, "lfoFilter", 0.3f);
     setPlain (processor, "lfoAmp", 0.2f);
+}
+
+void ProcessorWorstCase (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SuperSawZQ7Processor processor;
+    setWorstCase (processor);
     runHeldNotes (state, processor, 16);
+}
+
+// The worst case with the voices' saw loop on each build the CPU has (0 generic, 1 SSE4.2, 2 AVX2,
+// 3 AVX-512), against the same processor on the generic build in the same run (PathRace).
+void ProcessorWorstCaseByPath (benchmark::State& state)
+{
+    SuperSawCore::SimdPath path;
+    if (!PathRace::pathOf (state, path))
+        return;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    SuperSawCore::limitSimdPathForTesting (path);
+    SuperSawZQ7Processor processor;
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::generic);
+    SuperSawZQ7Processor generic;
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx512);
+
+    juce::AudioBuffer<float> buffer (2, blockSize), genericBuffer (2, blockSize);
+    setWorstCase (processor);
+    setWorstCase (generic);
+    holdNotes (processor, buffer, 16);
+    holdNotes (generic, genericBuffer, 16);
+
+    juce::MidiBuffer none;
+    PathRace::run (
+        state, sampleRate, blockSize,
+        [&]
+        {
+            processor.processBlock (buffer, none);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        },
+        [&]
+        {
+            generic.processBlock (genericBuffer, none);
+            benchmark::DoNotOptimize (genericBuffer.getReadPointer (0));
+        });
+    state.counters["voices"] = (double)processor.activeVoiceCount.load();
 }
 
 void ProcessorDefaultPreset (benchmark::State& state)
@@ -69,4 +119,10 @@ void ProcessorDefaultPreset (benchmark::State& state)
 } // namespace
 
 BENCHMARK (ProcessorWorstCase)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (ProcessorWorstCaseByPath)
+    ->ArgName ("path")
+    ->DenseRange (0, 3)
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (2.0)
+    ->UseManualTime();
 BENCHMARK (ProcessorDefaultPreset)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

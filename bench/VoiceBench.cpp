@@ -3,6 +3,7 @@
 // 256). Counters per output sample of the whole case (AudioRateCounters).
 
 #include "bench/AudioRateCounters.h"
+#include "bench/PathRace.h"
 #include "engine/SuperSawCore.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
@@ -99,30 +100,32 @@ void oneVoiceBlocks (benchmark::State& state)
 BENCHMARK (oneVoiceBlocks);
 
 // Sixteen voices of 13 saws through the synthesiser, 48 kHz, 256-sample blocks, on each build of the
-// per-saw loop the CPU has (0 generic x86-64, 1 the x86-64-v2 baseline, 2 AVX2).
+// per-saw loop the CPU has (0 generic x86-64, 1 the x86-64-v2 baseline, 2 AVX2, 3 AVX-512), against the
+// same on the generic build in the same run (PathRace).
 void sixteenVoicesInSynthesiser (benchmark::State& state)
 {
-    const auto path = static_cast<SuperSawCore::SimdPath> (state.range (0));
-    if (static_cast<int> (path) > static_cast<int> (SuperSawCore::bestSimdPath()))
-    {
-        state.SkipWithError ("instruction set not available on this CPU");
+    SuperSawCore::SimdPath path;
+    if (!PathRace::pathOf (state, path))
         return;
-    }
+
     SuperSawCore::limitSimdPathForTesting (path);
     BenchSynth rig (16);
-    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx2);
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::generic);
+    BenchSynth genericRig (16);
+    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx512);
+
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;
-    const AudioRateCounters counters (benchRate);
-    for (auto _ : state)
+    const auto render = [&] (BenchSynth& synth)
     {
         buffer.clear();
-        rig.synth.renderNextBlock (buffer, midi, 0, benchBlock);
+        synth.synth.renderNextBlock (buffer, midi, 0, benchBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    counters.report (state, static_cast<double> (state.iterations()) * benchBlock);
+    };
+    PathRace::run (
+        state, benchRate, benchBlock, [&] { render (rig); }, [&] { render (genericRig); });
 }
-BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 2);
+BENCHMARK (sixteenVoicesInSynthesiser)->ArgName ("path")->DenseRange (0, 3)->UseManualTime();
 } // namespace
 
 namespace

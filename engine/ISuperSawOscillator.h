@@ -1,7 +1,7 @@
 #pragma once
 
 // What a voice sees of an oscillator model: note frequency, stack parameters,
-// an LFO pitch ratio, and one stereo sample at a time.
+// an LFO pitch ratio, and stereo samples one at a time or a block at a time.
 class ISuperSawOscillator
 {
 public:
@@ -21,4 +21,7 @@ public:
     virtual void hardReset() noexcept = 0;
     // Writes (does not add) one stereo sample.
     virtual void renderSample (float& left, float& right) noexcept = 0;
+    // Writes (does not add) numSamples stereo samples, sample n at pitchRatios[n]: the same samples as
+    // numSamples pairs of setPitchRatio and renderSample.
+    virtual void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept = 0;
 };

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVO_X86_DISPATCH 1
@@ -29,18 +30,27 @@ constexpr float maxEffectiveIncrement = 0.499f;
 constexpr float centredPan = 0.7071f;
 constexpr float amountTolerance = 0.00001f;
 
-float clampFloat (float value, float low, float high) noexcept
+KELVO_ALWAYS_INLINE float clampFloat (float value, float low, float high) noexcept
 {
     return value < low ? low : (high < value ? high : value);
 }
 
+// As setPitchRatio takes a ratio: one that is not a number leaves the last one.
+KELVO_ALWAYS_INLINE float nextPitch (float ratio, float last) noexcept
+{
+    return ratio == ratio ? clampFloat (ratio, 0.25f, 4.0f) : last;
+}
+
 // Saw lanes in vector values; GCC and Clang lower the element-wise arithmetic
 // and selects to the vector instructions of the function's target, each lane
-// rounding exactly as scalar code would. Four lanes for SSE, eight for AVX.
+// rounding exactly as scalar code would. Four lanes for SSE, eight for AVX,
+// sixteen (every saw in one register) for AVX-512.
 typedef float QuadVector __attribute__ ((vector_size (16)));
 typedef int QuadMask __attribute__ ((vector_size (16)));
 typedef float OctetVector __attribute__ ((vector_size (32)));
 typedef int OctetMask __attribute__ ((vector_size (32)));
+typedef float WideVector __attribute__ ((vector_size (64)));
+typedef int WideMask __attribute__ ((vector_size (64)));
 
 template <int width> struct Lanes;
 
@@ -56,6 +66,12 @@ template <> struct Lanes<8>
     using Mask = OctetMask;
 };
 
+template <> struct Lanes<16>
+{
+    using Vector = WideVector;
+    using Mask = WideMask;
+};
+
 template <class Vector> KELVO_ALWAYS_INLINE void loadLanes (Vector& out, const float* source) noexcept
 {
     std::memcpy (&out, source, sizeof (Vector));
@@ -66,6 +82,19 @@ template <class Vector> KELVO_ALWAYS_INLINE void storeLanes (float* target, cons
     std::memcpy (target, &value, sizeof (Vector));
 }
 
+// out = mask ? a : b lane by lane. For sixteen lanes GCC turns a select on combined masks into scalar
+// code, so there it is written as the bitwise blend it amounts to (each mask lane is all ones or all
+// zeros), in a form GCC does not turn back into a select. The result comes back through a reference, as a wide vector returned by value would make GCC
+// warn about the calling convention of functions it inlines anyway.
+template <class Mask, class Vector>
+KELVO_ALWAYS_INLINE void blend (Vector& out, const Mask& mask, const Vector& a, const Vector& b) noexcept
+{
+    if constexpr (sizeof (Vector) == 64)
+        out = (Vector) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
+    else
+        out = mask ? a : b;
+}
+
 float bipolar (juce::Random& random) noexcept
 {
     return random.nextFloat() * 2.0f - 1.0f;
@@ -74,7 +103,7 @@ float bipolar (juce::Random& random) noexcept
 
 namespace
 {
-std::atomic<int> simdPathCeiling { static_cast<int> (SuperSawCore::SimdPath::avx2) };
+std::atomic<int> simdPathCeiling { static_cast<int> (SuperSawCore::SimdPath::avx512) };
 
 SuperSawCore::SimdPath constructionSimdPath() noexcept
 {
@@ -84,7 +113,7 @@ SuperSawCore::SimdPath constructionSimdPath() noexcept
 } // namespace
 
 SuperSawCore::SuperSawCore() noexcept
-    : stepSaws (stepFor (constructionSimdPath()))
+    : renderSaws (renderFor (constructionSimdPath()))
 {
 }
 
@@ -317,210 +346,421 @@ KELVO_COLD void SuperSawCore::drawDriftTargets() noexcept
         driftTargets[i] = bipolar (random);
 }
 
-// One sample of every saw lane. Written without branches so that it becomes
-// straight vector code: a stopped saw (gain target 0, gain faded below
-// 0.0001) keeps its phase and adds nothing. Each lane does exactly the
-// arithmetic of the scalar reading, so phases match it bit for bit; only the
-// final sum runs as a fixed pairwise tree instead of in index order. Once a
-// whole step leaves increments, gains and pans unchanged, their smoothing is a
-// no-op until the layout changes, and the settled form skips it.
-template <bool settled, int width>
-KELVO_ALWAYS_INLINE SuperSawCore::SawSums SuperSawCore::stepSawsBody (SuperSawCore& core, float depth) noexcept
+// Every saw lane as vector values, kept in registers over a run of samples and
+// written back once at its end. A sample step is written without branches so
+// that it becomes straight vector code: a stopped saw (gain target 0, gain
+// faded below 0.0001) keeps its phase and adds nothing. Each lane does exactly
+// the arithmetic of the scalar reading, so phases match it bit for bit; only
+// the final sum runs as a fixed pairwise tree instead of in index order, the
+// same tree for every lane width. Once a whole step leaves increments, gains
+// and pans unchanged, their smoothing is a no-op until the layout changes,
+// and the settled form skips it.
+template <int width> struct SuperSawCore::LaneState
 {
-    using LaneVector = typename Lanes<width>::Vector;
-    using LaneMask = typename Lanes<width>::Mask;
-    constexpr int vectors = laneCount / width;
-    static_assert (laneCount == 16 && (width == 4 || width == 8), "the sum below folds 16 lanes");
+    using Vector = typename Lanes<width>::Vector;
+    using Mask = typename Lanes<width>::Mask;
+    static constexpr int vectors = laneCount / width;
+    static_assert (laneCount == 16 && (width == 4 || width == 8 || width == 16), "the sum below folds 16 lanes");
 
-    const LaneVector zero {};
-    const LaneVector one = zero + 1.0f;
-    const LaneVector smoothing = zero + core.smoothingCoeff;
-    const LaneVector driftSmoothing = zero + core.driftSmoothingCoeff;
-    const LaneVector shared = zero + 0.3f * core.sharedDrift;
-    const LaneVector pitch = zero + core.pitchRatio;
-    const LaneVector driftDepth = zero + depth;
-    const LaneVector stopThreshold = zero + 0.0001f;
-    const LaneVector minBandLimited = zero + 0.000001f;
-    const LaneVector maxStep = zero + maxEffectiveIncrement;
+    Vector driftValue[vectors], driftTarget[vectors], gainTarget[vectors], gain[vectors];
+    Vector increment[vectors], incrementTarget[vectors], left[vectors], leftTarget[vectors];
+    Vector right[vectors], rightTarget[vectors], phase[vectors];
+    // While settled: 0 for a stopped lane, else 1. Settled gains do not move, so neither does this.
+    Vector running[vectors];
+    // A lane stops once its gain falls below this: 0.0001 with a gain target of 0, else never (-inf).
+    // One comparison gives the mask, which GCC keeps in mask registers for sixteen lanes.
+    Vector stopLimit[vectors];
 
-    LaneVector partLeft[vectors], partRight[vectors];
-    LaneMask moved {};
-
-    for (int v = 0; v < vectors; ++v)
+    KELVO_ALWAYS_INLINE void settle() noexcept
     {
-        const int base = v * width;
-        LaneVector driftValue, driftTarget, gainTarget, gain, increment, left, right, phase;
-        loadLanes (driftValue, core.driftValues + base);
-        loadLanes (driftTarget, core.driftTargets + base);
-        loadLanes (gainTarget, core.gainTargets + base);
-        loadLanes (gain, core.gains + base);
-        loadLanes (increment, core.increments + base);
-        loadLanes (left, core.panLeft + base);
-        loadLanes (right, core.panRight + base);
-        loadLanes (phase, core.phases + base);
-
-        driftValue = driftValue + (driftTarget - driftValue) * driftSmoothing;
-        storeLanes (core.driftValues + base, driftValue);
-
-        LaneMask stopped;
-
-        if constexpr (settled)
+        const Vector zero {};
+        for (int v = 0; v < vectors; ++v)
         {
-            stopped = (gainTarget == zero) & (gain < stopThreshold);
+            const Mask stopped = (gainTarget[v] == zero) & (gain[v] < zero + 0.0001f);
+            blend (running[v], stopped, zero, zero + 1.0f);
+        }
+    }
+
+    KELVO_ALWAYS_INLINE void load (const SuperSawCore& core) noexcept
+    {
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int base = v * width;
+            loadLanes (driftValue[v], core.driftValues + base);
+            loadLanes (driftTarget[v], core.driftTargets + base);
+            loadLanes (gainTarget[v], core.gainTargets + base);
+            loadLanes (gain[v], core.gains + base);
+            loadLanes (increment[v], core.increments + base);
+            loadLanes (incrementTarget[v], core.incrementTargets + base);
+            loadLanes (left[v], core.panLeft + base);
+            loadLanes (leftTarget[v], core.panLeftTargets + base);
+            loadLanes (right[v], core.panRight + base);
+            loadLanes (rightTarget[v], core.panRightTargets + base);
+            loadLanes (phase[v], core.phases + base);
+
+            const Vector zero {};
+            blend (stopLimit[v], gainTarget[v] == zero, zero + 0.0001f, zero - std::numeric_limits<float>::infinity());
+        }
+    }
+
+    KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
+    {
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int base = v * width;
+            storeLanes (core.driftValues + base, driftValue[v]);
+            storeLanes (core.gains + base, gain[v]);
+            storeLanes (core.increments + base, increment[v]);
+            storeLanes (core.panLeft + base, left[v]);
+            storeLanes (core.panRight + base, right[v]);
+            storeLanes (core.phases + base, phase[v]);
+        }
+    }
+
+    // Lanes 0..15 of x summed as lane i with i + 8, then i + 4, giving four partial sums.
+    static KELVO_ALWAYS_INLINE QuadVector foldToFour (const Vector (&x)[vectors]) noexcept
+    {
+        QuadVector low, high;
+
+        if constexpr (width == 16)
+        {
+            const OctetVector eight = __builtin_shufflevector (x[0], x[0], 0, 1, 2, 3, 4, 5, 6, 7)
+                + __builtin_shufflevector (x[0], x[0], 8, 9, 10, 11, 12, 13, 14, 15);
+            low = __builtin_shufflevector (eight, eight, 0, 1, 2, 3);
+            high = __builtin_shufflevector (eight, eight, 4, 5, 6, 7);
+        }
+        else if constexpr (width == 8)
+        {
+            const Vector eight = x[0] + x[1];
+            low = __builtin_shufflevector (eight, eight, 0, 1, 2, 3);
+            high = __builtin_shufflevector (eight, eight, 4, 5, 6, 7);
         }
         else
         {
-            LaneVector incrementTarget, leftTarget, rightTarget;
-            loadLanes (incrementTarget, core.incrementTargets + base);
-            loadLanes (leftTarget, core.panLeftTargets + base);
-            loadLanes (rightTarget, core.panRightTargets + base);
-
-            const LaneVector smoothedGain = gain + (gainTarget - gain) * smoothing;
-            stopped = (gainTarget == zero) & (smoothedGain < stopThreshold);
-            const LaneVector newGain = stopped ? zero : smoothedGain;
-            const LaneVector newIncrement
-                = stopped ? incrementTarget : increment + (incrementTarget - increment) * smoothing;
-            const LaneVector newLeft = stopped ? leftTarget : left + (leftTarget - left) * smoothing;
-            const LaneVector newRight = stopped ? rightTarget : right + (rightTarget - right) * smoothing;
-
-            moved |= (newGain != gain) | (newIncrement != increment) | (newLeft != left) | (newRight != right);
-            gain = newGain;
-            increment = newIncrement;
-            left = newLeft;
-            right = newRight;
-            storeLanes (core.gains + base, gain);
-            storeLanes (core.increments + base, increment);
-            storeLanes (core.panLeft + base, left);
-            storeLanes (core.panRight + base, right);
+            low = x[0] + x[2];
+            high = x[1] + x[3];
         }
 
-        LaneVector dt = (one + driftDepth * (0.7f * driftValue + shared)) * increment * pitch;
-        dt = dt > maxStep ? maxStep : dt;
-
-        // PolyBLEP: one division serves both edges, as only one can apply to a lane;
-        // lanes without the correction divide by 1 and discard the quotient.
-        const LaneMask bandLimited = dt >= minBandLimited;
-        const LaneMask nearStart = phase < dt;
-        const LaneMask nearEnd = phase > one - dt;
-        const LaneVector divisor = bandLimited ? dt : one;
-        const LaneVector t = (nearStart ? phase : phase - one) / divisor;
-        const LaneVector square = t * t;
-        const LaneVector twice = 2.0f * t;
-        const LaneVector endCorrection = nearEnd ? square + twice + one : zero;
-        const LaneVector blep = nearStart ? twice - square - one : endCorrection;
-        const LaneVector correction = bandLimited ? blep : zero;
-        const LaneVector y = (2.0f * phase - one - correction) * gain;
-
-        const LaneVector advanced = phase + dt;
-        const LaneVector wrapped = advanced >= one ? advanced - one : advanced;
-        storeLanes (core.phases + base, stopped ? phase : wrapped);
-
-        // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
-        partLeft[v] = y * left;
-        partRight[v] = y * right;
+        return low + high;
     }
 
-    if constexpr (!settled)
+    // One sample of every lane; returns whether any increment, gain or pan moved (never, when settled).
+    template <bool settled>
+    KELVO_ALWAYS_INLINE bool step (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
+        float driftSmoothingCoeff, SawSums& sums) noexcept
     {
-        int anyMoved = 0;
-        for (int i = 0; i < width; ++i)
-            anyMoved |= moved[i];
-        core.smoothersSettled = anyMoved == 0;
+        const Vector zero {};
+        const Vector one = zero + 1.0f;
+        const Vector smoothing = zero + smoothingCoeff;
+        const Vector driftSmoothing = zero + driftSmoothingCoeff;
+        const Vector shared = zero + sharedTerm;
+        const Vector pitch = zero + pitchRatio;
+        const Vector driftDepth = zero + depth;
+        const Vector minBandLimited = zero + 0.000001f;
+        const Vector maxStep = zero + maxEffectiveIncrement;
+
+        Vector partLeft[vectors], partRight[vectors];
+        Mask moved {};
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            driftValue[v] = driftValue[v] + (driftTarget[v] - driftValue[v]) * driftSmoothing;
+
+            Mask stopped;
+
+            if constexpr (settled)
+            {
+                stopped = Mask {};
+            }
+            else
+            {
+                const Vector smoothedGain = gain[v] + (gainTarget[v] - gain[v]) * smoothing;
+                stopped = smoothedGain < stopLimit[v];
+                Vector newGain, newIncrement, newLeft, newRight;
+                blend (newGain, stopped, zero, smoothedGain);
+                blend (newIncrement, stopped, incrementTarget[v],
+                    increment[v] + (incrementTarget[v] - increment[v]) * smoothing);
+                blend (newLeft, stopped, leftTarget[v], left[v] + (leftTarget[v] - left[v]) * smoothing);
+                blend (newRight, stopped, rightTarget[v], right[v] + (rightTarget[v] - right[v]) * smoothing);
+
+                moved |= (newGain != gain[v]) | (newIncrement != increment[v]) | (newLeft != left[v])
+                    | (newRight != right[v]);
+                gain[v] = newGain;
+                increment[v] = newIncrement;
+                left[v] = newLeft;
+                right[v] = newRight;
+            }
+
+            Vector dt = (one + driftDepth * (0.7f * driftValue[v] + shared)) * increment[v] * pitch;
+            dt = dt > maxStep ? maxStep : dt;
+
+            // PolyBLEP: one division serves both edges, as only one can apply to a lane;
+            // lanes without the correction divide by 1 and discard the quotient.
+            const Vector current = phase[v];
+            const Mask bandLimited = dt >= minBandLimited;
+            const Mask nearStart = current < dt;
+            const Mask nearEnd = current > one - dt;
+            const Vector divisor = bandLimited ? dt : one;
+            const Vector t = (nearStart ? current : current - one) / divisor;
+            const Vector square = t * t;
+            const Vector twice = 2.0f * t;
+            const Vector endCorrection = nearEnd ? square + twice + one : zero;
+            const Vector blep = nearStart ? twice - square - one : endCorrection;
+            const Vector correction = bandLimited ? blep : zero;
+            const Vector y = (2.0f * current - one - correction) * gain[v];
+
+            if constexpr (settled)
+            {
+                // A stopped lane advances by exactly 0 and so keeps its phase (always within [0, 1)).
+                const Vector advanced = current + dt * running[v];
+                phase[v] = advanced >= one ? advanced - one : advanced;
+            }
+            else
+            {
+                const Vector advanced = current + dt;
+                const Vector wrapped = advanced >= one ? advanced - one : advanced;
+                blend (phase[v], stopped, current, wrapped);
+            }
+
+            // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
+            partLeft[v] = y * left[v];
+            partRight[v] = y * right[v];
+        }
+
+        // The last two folds: lanes 0 + 2 and 1 + 3, then the two halves, left and right side by side.
+        const QuadVector left4 = foldToFour (partLeft);
+        const QuadVector right4 = foldToFour (partRight);
+        const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
+            + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
+        const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
+        sums = { total[0], total[2] };
+
+        if constexpr (settled)
+        {
+            return false;
+        }
+        else
+        {
+            int anyMoved = 0;
+            for (int i = 0; i < width; ++i)
+                anyMoved |= moved[i];
+            return anyMoved != 0;
+        }
     }
+};
 
-    // Pairwise sum: lane i with i + 8, then i + 4, i + 2, i + 1, left and right side by side.
-    QuadVector leftLow, leftHigh, rightLow, rightHigh;
-
-    if constexpr (width == 8)
+// Normalisation and the output stages, their state in locals over a run of samples, left and right
+// side by side in lanes 0 and 1.
+struct SuperSawCore::OutputStages
+{
+    explicit OutputStages (const SuperSawCore& core) noexcept
+        : norm (core.norm)
+        , normTarget (core.normTarget)
+        , smoothingCoeff (core.smoothingCoeff)
+        , lowpassCoeff (core.lowpassCoeff)
+        , saturationDrive (core.saturationDrive)
+        , saturationGain (core.saturationGain)
+        , outputGain (core.outputGain)
+        , highPassActive (core.highPassActive)
+        , highPassK { core.highPass[0].k, core.highPass[1].k, 0.0f, 0.0f }
+        , highPassA1 { core.highPass[0].a1, core.highPass[1].a1, 0.0f, 0.0f }
+        , highPassA2 { core.highPass[0].a2, core.highPass[1].a2, 0.0f, 0.0f }
+        , highPassA3 { core.highPass[0].a3, core.highPass[1].a3, 0.0f, 0.0f }
+        , highPassIc1 { core.highPass[0].ic1eq, core.highPass[1].ic1eq, 0.0f, 0.0f }
+        , highPassIc2 { core.highPass[0].ic2eq, core.highPass[1].ic2eq, 0.0f, 0.0f }
+        , lowpass { core.lowpassState[0], core.lowpassState[1], 0.0f, 0.0f }
     {
-        const LaneVector left8 = partLeft[0] + partLeft[1];
-        const LaneVector right8 = partRight[0] + partRight[1];
-        std::memcpy (&leftLow, &left8, sizeof (QuadVector));
-        std::memcpy (&leftHigh, reinterpret_cast<const char*> (&left8) + sizeof (QuadVector), sizeof (QuadVector));
-        std::memcpy (&rightLow, &right8, sizeof (QuadVector));
-        std::memcpy (&rightHigh, reinterpret_cast<const char*> (&right8) + sizeof (QuadVector), sizeof (QuadVector));
     }
-    else
+
+    // Turns the saw sums in left[0 .. count - 1] and right[...] into the output, in place.
+    KELVO_ALWAYS_INLINE void process (float* left, float* right, int count) noexcept
     {
-        leftLow = partLeft[0] + partLeft[2];
-        leftHigh = partLeft[1] + partLeft[3];
-        rightLow = partRight[0] + partRight[2];
-        rightHigh = partRight[1] + partRight[3];
+        const QuadVector zero {};
+        const QuadVector lowpassFactor = zero + lowpassCoeff;
+        const QuadVector drive = zero + saturationDrive;
+        const QuadVector gain = zero + saturationGain;
+        const QuadVector output = zero + outputGain;
+        const QuadVector three = zero + 3.0f;
+
+        for (int n = 0; n < count; ++n)
+        {
+            norm += (normTarget - norm) * smoothingCoeff;
+            QuadVector x = QuadVector { left[n], right[n], 0.0f, 0.0f } * norm;
+
+            if (highPassActive)
+            {
+                const QuadVector d = x - highPassIc2;
+                const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
+                const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
+                highPassIc1 = 2.0f * band - highPassIc1;
+                highPassIc2 = 2.0f * low - highPassIc2;
+                x = x - highPassK * band - low;
+            }
+
+            if (lowpassCoeff > 0.0f)
+            {
+                lowpass += (x - lowpass) * lowpassFactor;
+                x = lowpass;
+            }
+
+            if (saturationDrive > 1.0f)
+            {
+                // std::min (std::max (drive x, -3), 3), then the rational tanh
+                const QuadVector driven = drive * x;
+                const QuadVector floored = driven < -three ? -three : driven;
+                const QuadVector y = three < floored ? three : floored;
+                const QuadVector square = y * y;
+                x = y * (27.0f + square) / (27.0f + 9.0f * square) * gain;
+            }
+
+            x = x * output;
+            left[n] = x[0];
+            right[n] = x[1];
+        }
     }
 
-    const QuadVector left4 = leftLow + leftHigh;
-    const QuadVector right4 = rightLow + rightHigh;
-    // __builtin_shufflevector: the same lane selection in gcc (12 and later) and clang
-    const QuadVector pairs
-        = __builtin_shufflevector (left4, right4, 0, 1, 4, 5) + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
-    const QuadVector sums = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
+    KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
+    {
+        core.norm = norm;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            core.highPass[channel].ic1eq = highPassIc1[channel];
+            core.highPass[channel].ic2eq = highPassIc2[channel];
+            core.lowpassState[channel] = lowpass[channel];
+        }
+    }
 
-    return { sums[0], sums[2] };
+    float norm;
+    const float normTarget, smoothingCoeff, lowpassCoeff, saturationDrive, saturationGain, outputGain;
+    const bool highPassActive;
+    const QuadVector highPassK, highPassA1, highPassA2, highPassA3;
+    QuadVector highPassIc1, highPassIc2, lowpass;
+};
+
+// Saw sums into left and right while increments, gains and pans still move; stops after the step that
+// leaves them settled. Returns the samples rendered.
+template <int width>
+KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    LaneState<width> lanes;
+    lanes.load (core);
+    const float sharedTerm = 0.3f * core.sharedDrift;
+    float pitch = core.pitchRatio;
+    int n = 0;
+
+    while (n < count)
+    {
+        pitch = nextPitch (ratios[n], pitch);
+        SawSums sums;
+        const bool moved = lanes.template step<false> (
+            depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, sums);
+        left[n] = sums.left;
+        right[n] = sums.right;
+        ++n;
+
+        if (!moved)
+        {
+            core.smoothersSettled = true;
+            break;
+        }
+    }
+
+    core.pitchRatio = pitch;
+    lanes.store (core);
+    return n;
 }
 
-// Normalisation and the output stages, built into each instruction-set variant with the saw loop.
-KELVO_ALWAYS_INLINE void SuperSawCore::finishSample (
-    SuperSawCore& core, SawSums sums, float& left, float& right) noexcept
+// Saw sums into left and right once settled.
+template <int width>
+KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    core.norm += (core.normTarget - core.norm) * core.smoothingCoeff;
-    float outL = core.norm * sums.left;
-    float outR = core.norm * sums.right;
+    LaneState<width> lanes;
+    lanes.load (core);
+    lanes.settle();
+    const float sharedTerm = 0.3f * core.sharedDrift;
+    float pitch = core.pitchRatio;
 
-    if (core.highPassActive)
+    for (int n = 0; n < count; ++n)
     {
-        outL = core.highPass[0].processHighPass (outL);
-        outR = core.highPass[1].processHighPass (outR);
+        pitch = nextPitch (ratios[n], pitch);
+        SawSums sums;
+        lanes.template step<true> (depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, sums);
+        left[n] = sums.left;
+        right[n] = sums.right;
     }
 
-    if (core.lowpassCoeff > 0.0f)
-    {
-        core.lowpassState[0] += (outL - core.lowpassState[0]) * core.lowpassCoeff;
-        core.lowpassState[1] += (outR - core.lowpassState[1]) * core.lowpassCoeff;
-        outL = core.lowpassState[0];
-        outR = core.lowpassState[1];
-    }
-
-    if (core.saturationDrive > 1.0f)
-    {
-        const float drive = core.saturationDrive;
-        const float gain = core.saturationGain;
-        const auto saturate = [drive, gain] (float x) noexcept
-        { return AudioMath::rationalTanh (std::min (std::max (drive * x, -3.0f), 3.0f)) * gain; };
-        outL = saturate (outL);
-        outR = saturate (outR);
-    }
-
-    left = outL * core.outputGain;
-    right = outR * core.outputGain;
+    core.pitchRatio = pitch;
+    lanes.store (core);
 }
 
-void SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept
+// The saw sums first, then the output stages over them.
+template <int width>
+KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const SawSums sums
-        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
-    finishSample (core, sums, left, right);
+    const int glided = core.smoothersSettled ? 0 : glideSaws<width> (core, depth, ratios, left, right, count);
+    if (glided < count)
+        holdSaws<width> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
+
+    OutputStages output (core);
+    output.process (left, right, count);
+    output.store (core);
+}
+
+void SuperSawCore::renderSawsGeneric (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    renderSawsBody<4> (core, depth, ratios, left, right, count);
 }
 
 KELVO_TARGET ("sse4.2")
-void SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+void SuperSawCore::renderSawsSse42 (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const SawSums sums
-        = core.smoothersSettled ? stepSawsBody<true, 4> (core, depth) : stepSawsBody<false, 4> (core, depth);
-    finishSample (core, sums, left, right);
+    renderSawsBody<4> (core, depth, ratios, left, right, count);
 }
 
 KELVO_TARGET ("avx2,fma")
-void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+void SuperSawCore::renderSawsAvx2 (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const SawSums sums
-        = core.smoothersSettled ? stepSawsBody<true, 8> (core, depth) : stepSawsBody<false, 8> (core, depth);
-    finishSample (core, sums, left, right);
+    renderSawsBody<8> (core, depth, ratios, left, right, count);
+}
+
+// GCC builds the gliding step's comparisons for sixteen lanes as scalar code, so the AVX-512 path glides
+// with the AVX2 build; both give the same bits.
+KELVO_TARGET ("avx2,fma")
+int SuperSawCore::glideSawsAvx2 (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    return glideSaws<8> (core, depth, ratios, left, right, count);
+}
+
+// The masks of the lane selects need the DQ and VL extensions as well; every AVX-512 server and desktop
+// part has them.
+KELVO_TARGET ("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
+void SuperSawCore::renderSawsAvx512 (
+    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+{
+    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
+    if (glided < count)
+        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
+
+    OutputStages output (core);
+    output.process (left, right, count);
+    output.store (core);
 }
 
 SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
 {
 #if KELVO_X86_DISPATCH
     __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl")
+        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return SimdPath::avx512;
 
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return SimdPath::avx2;
@@ -531,17 +771,20 @@ SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
     return SimdPath::generic;
 }
 
-SuperSawCore::SawStep SuperSawCore::stepFor (SimdPath path) noexcept
+SuperSawCore::SawRender SuperSawCore::renderFor (SimdPath path) noexcept
 {
 #if KELVO_X86_DISPATCH
+    if (path == SimdPath::avx512)
+        return &renderSawsAvx512;
+
     if (path == SimdPath::avx2)
-        return &stepSawsAvx2;
+        return &renderSawsAvx2;
 
     if (path == SimdPath::sse42)
-        return &stepSawsSse42;
+        return &renderSawsSse42;
 #endif
     juce::ignoreUnused (path);
-    return &stepSawsGeneric;
+    return &renderSawsGeneric;
 }
 
 void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
@@ -551,19 +794,38 @@ void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
 
 void SuperSawCore::useSimdPath (SimdPath path) noexcept
 {
-    stepSaws = stepFor (path);
+    renderSaws = renderFor (path);
 }
 
 void SuperSawCore::renderSample (float& left, float& right) noexcept
 {
+    const float ratio = pitchRatio;
+    renderBlock (&ratio, &left, &right, 1);
+}
+
+// Runs of samples between draws of new drift targets, each drawn on the sample it would be drawn on
+// one sample at a time.
+void SuperSawCore::renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
     if (layoutDirty)
         updateLayout();
 
-    if (--driftCountdown <= 0)
-    {
-        driftCountdown = driftPeriod;
-        drawDriftTargets();
-    }
+    const float depth = drift * 0.0035f * driftScale;
 
-    stepSaws (*this, drift * 0.0035f * driftScale, left, right);
+    for (int start = 0; start < numSamples;)
+    {
+        if (--driftCountdown <= 0)
+        {
+            driftCountdown = driftPeriod;
+            drawDriftTargets();
+        }
+
+        const int count = std::min (numSamples - start, driftCountdown);
+        driftCountdown -= count - 1;
+        renderSaws (*this, depth, pitchRatios + start, left + start, right + start, count);
+        start += count;
+    }
 }

@@ -24,7 +24,8 @@ public:
     {
         generic,
         sse42,
-        avx2
+        avx2,
+        avx512
     };
 
     SuperSawCore() noexcept;
@@ -43,6 +44,7 @@ public:
     void setPitchRatio (float ratio) noexcept override;
     void hardReset() noexcept override;
     void renderSample (float& left, float& right) noexcept override;
+    void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept override;
 
     static SimdPath bestSimdPath() noexcept;
 
@@ -110,20 +112,38 @@ private:
         float left;
         float right;
     };
-    using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
+    // Renders count samples, none of them drawing new drift targets; ratios are unclamped pitch ratios.
+    using SawRender = void (*) (
+        SuperSawCore&, float depth, const float* ratios, float* left, float* right, int count) noexcept;
 
     void updateLayout() noexcept;
     void drawDriftTargets() noexcept;
     static bool changedBeyondTolerance (float stored, float value) noexcept;
 
-    template <bool settled, int width> static SawSums stepSawsBody (SuperSawCore& core, float depth) noexcept;
-    static void finishSample (SuperSawCore& core, SawSums sums, float& left, float& right) noexcept;
-    static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static void stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static SawStep stepFor (SimdPath path) noexcept;
+    template <int width> struct LaneState;
+    struct OutputStages;
+    template <int width>
+    static int glideSaws (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    template <int width>
+    static void holdSaws (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static int glideSawsAvx2 (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    template <int width>
+    static void renderSawsBody (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static void renderSawsGeneric (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static void renderSawsSse42 (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static void renderSawsAvx2 (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static void renderSawsAvx512 (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static SawRender renderFor (SimdPath path) noexcept;
 
-    SawStep stepSaws;
+    SawRender renderSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
     bool smoothersSettled = false;
 };

@@ -15,6 +15,8 @@ constexpr float noiseScale = 0.35f;
 constexpr float runawaySignal = 1000.0f;
 constexpr float runawayFilterState = 10000.0f;
 constexpr float butterworthDamping = 1.4142f;
+// Samples whose pitch ratios and model output are held on the stack at once.
+constexpr int spanLength = 128;
 
 // A host may hand over a parameter that is not a number; read it as 0 so it
 // cannot poison the smoothers and filters for the rest of the note.
@@ -22,11 +24,6 @@ float load (const std::atomic<float>* parameter) noexcept
 {
     const float value = parameter->load (std::memory_order_relaxed);
     return std::isfinite (value) ? value : 0.0f;
-}
-
-float shapeDrive (float x, float driveGain) noexcept
-{
-    return AudioMath::rationalTanh (std::clamp (driveGain * x, -3.0f, 3.0f));
 }
 } // namespace
 
@@ -91,6 +88,7 @@ void SuperSawVoice::prepare (double sampleRate)
 
     subSampleRate = rate;
     subPhase = 0.0f;
+    subIncrementFrequency = -1.0f;
 
     for (auto& stage : filterStages)
     {
@@ -207,27 +205,23 @@ void SuperSawVoice::clearFilters() noexcept
         stage.clear();
 }
 
-// Models never override the per-sample operations, so calling them on the
-// members directly keeps virtual dispatch out of the sample loop.
-void SuperSawVoice::renderModel (int index, float ratio, float& left, float& right) noexcept
+// Models never override the rendering, so calling it on the members directly
+// keeps virtual dispatch out of the render loop.
+void SuperSawVoice::renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept
 {
     switch (index)
     {
         case 0:
-            jp8000.setPitchRatio (ratio);
-            jp8000.renderSample (left, right);
+            jp8000.renderBlock (ratios, left, right, count);
             break;
         case 1:
-            classic.setPitchRatio (ratio);
-            classic.renderSample (left, right);
+            classic.renderBlock (ratios, left, right, count);
             break;
         case 2:
-            nord.setPitchRatio (ratio);
-            nord.renderSample (left, right);
+            nord.renderBlock (ratios, left, right, count);
             break;
         default:
-            hyper.setPitchRatio (ratio);
-            hyper.renderSample (left, right);
+            hyper.renderBlock (ratios, left, right, count);
             break;
     }
 }
@@ -243,6 +237,156 @@ void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noex
         for (int channel = 0; channel < 2; ++channel)
             filterStages[channel * 2 + pair].setCoefficientsFromGain (
                 g, pair == 0 ? resonantDamping : butterworthDamping);
+}
+
+namespace
+{
+// Left and right side by side (lanes 0 and 1; the other two stay 0), each lane rounding as scalar code
+// would.
+typedef float StereoVector __attribute__ ((vector_size (16)));
+
+inline StereoVector splat (float x) noexcept
+{
+    return StereoVector {} + x;
+}
+
+// The resonant or the Butterworth low-pass stage of both channels.
+struct StereoLowPass
+{
+    StereoVector ic1eq, ic2eq;
+
+    inline StereoVector process (StereoVector x, StereoVector a1, StereoVector a2, StereoVector a3) noexcept
+    {
+        const StereoVector d = x - ic2eq;
+        const StereoVector band = a1 * ic1eq + a2 * d;
+        const StereoVector low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        return low;
+    }
+
+    void clear() noexcept { ic1eq = ic2eq = StereoVector {}; }
+};
+
+inline StereoVector shapeDrive (StereoVector x, StereoVector driveGain) noexcept
+{
+    const StereoVector three = splat (3.0f);
+    const StereoVector y0 = driveGain * x;
+    // std::clamp: below the low end, else above the high end, else the value (a NaN stays NaN)
+    const StereoVector y = y0 < -three ? -three : (three < y0 ? three : y0);
+    const StereoVector square = y * y;
+    return y * (27.0f + square) / (27.0f + 9.0f * square);
+}
+} // namespace
+
+// The audio of one span, its filter state in registers and written back at the end.
+void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1) noexcept
+{
+    StereoLowPass resonant { StereoVector { filterStages[0].ic1eq, filterStages[2].ic1eq, 0.0f, 0.0f },
+        StereoVector { filterStages[0].ic2eq, filterStages[2].ic2eq, 0.0f, 0.0f } };
+    StereoLowPass butterworth { StereoVector { filterStages[1].ic1eq, filterStages[3].ic1eq, 0.0f, 0.0f },
+        StereoVector { filterStages[1].ic2eq, filterStages[3].ic2eq, 0.0f, 0.0f } };
+    // the coefficients in force, each in both lanes
+    StereoVector ra1, ra2, ra3, ba1, ba2, ba3;
+    const auto use = [&] (const FilterCoefficients& f) noexcept
+    {
+        ra1 = splat (f.resonantA1);
+        ra2 = splat (f.resonantA2);
+        ra3 = splat (f.resonantA3);
+        ba1 = splat (f.butterworthA1);
+        ba2 = splat (f.butterworthA2);
+        ba3 = splat (f.butterworthA3);
+    };
+    use (c.before);
+
+    int control = 0;
+    for (int runStart = 0; runStart < c.span;)
+    {
+        const bool guarded = control < c.numControls;
+        const int runEnd = guarded ? c.controlSamples[control] + 1 : c.span;
+        const int run = runEnd - runStart;
+
+        renderModel (currentModel, c.ratios + runStart, c.modelLeft + runStart, c.modelRight + runStart, run);
+        if (crossfadeRemaining > 0)
+            renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart,
+                std::min (run, crossfadeRemaining));
+
+        for (int k = runStart; k < runEnd; ++k)
+        {
+            StereoVector x { c.modelLeft[k], c.modelRight[k], 0.0f, 0.0f };
+
+            if (crossfadeRemaining > 0)
+            {
+                const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
+                --crossfadeRemaining;
+                const StereoVector fading { c.fadeLeft[k], c.fadeRight[k], 0.0f, 0.0f };
+                x = fading + (x - fading) * w;
+            }
+
+            // The sine and the noise here rather than in a pass of their own: their work fills the time
+            // the filters' recursion leaves the core idle.
+            x += splat (sineOfPhase (c.subPhases[k]) * c.subLevel * 0.5f);
+            if (c.noiseGain != 0.0f)
+                x += StereoVector { (noiseLeft.nextFloat() * 2.0f - 1.0f) * c.noiseGain,
+                    (noiseRight.nextFloat() * 2.0f - 1.0f) * c.noiseGain, 0.0f, 0.0f };
+
+            if (guarded && k == runEnd - 1)
+            {
+                float filterState = 0.0f;
+                filterState += std::abs (resonant.ic1eq[0]) + std::abs (resonant.ic2eq[0]);
+                filterState += std::abs (butterworth.ic1eq[0]) + std::abs (butterworth.ic2eq[0]);
+                filterState += std::abs (resonant.ic1eq[1]) + std::abs (resonant.ic2eq[1]);
+                filterState += std::abs (butterworth.ic1eq[1]) + std::abs (butterworth.ic2eq[1]);
+
+                // written so that a NaN anywhere counts as a runaway
+                const bool healthy = std::abs (x[0]) < runawaySignal && std::abs (x[1]) < runawaySignal
+                    && filterState < runawayFilterState;
+                if (!healthy)
+                {
+                    for (auto* m : models)
+                        m->hardReset();
+                    crossfadeRemaining = 0;
+                    resonant.clear();
+                    butterworth.clear();
+                    if (diagnostics != nullptr)
+                        diagnostics->voiceResets.fetch_add (1);
+                    x = StereoVector {};
+                }
+
+                use (c.controls[control]);
+            }
+
+            if (c.driveGains[k] != 0.0f)
+                x = shapeDrive (x, splat (c.driveGains[k]));
+
+            x = resonant.process (x, ra1, ra2, ra3);
+            if (c.slope24)
+                x = butterworth.process (x, ba1, ba2, ba3);
+
+            const float gain = c.gains[k];
+            if (out1 != nullptr)
+            {
+                out0[k] += x[0] * gain;
+                out1[k] += x[1] * gain;
+            }
+            else
+            {
+                out0[k] += (x[0] + x[1]) * 0.5f * gain;
+            }
+        }
+
+        runStart = runEnd;
+        control += guarded ? 1 : 0;
+    }
+
+    filterStages[0].ic1eq = resonant.ic1eq[0];
+    filterStages[0].ic2eq = resonant.ic2eq[0];
+    filterStages[2].ic1eq = resonant.ic1eq[1];
+    filterStages[2].ic2eq = resonant.ic2eq[1];
+    filterStages[1].ic1eq = butterworth.ic1eq[0];
+    filterStages[1].ic2eq = butterworth.ic2eq[0];
+    filterStages[3].ic1eq = butterworth.ic1eq[1];
+    filterStages[3].ic2eq = butterworth.ic2eq[1];
 }
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -309,113 +453,97 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    for (int k = 0; k < numSamples; ++k)
+    // Everything but the audio itself depends only on parameters, envelopes, smoothers and the LFO, so
+    // a first pass over a span works it out for each sample: pitch ratios, sub phases, output gain,
+    // drive, and the filter coefficients of every sample the control step runs on. The second pass
+    // runs the audio: the models a run of samples at a time, then the chain over the run with left and
+    // right side by side. A run ends on a sample the runaway guard checks, so that a reset it makes
+    // there reaches the models from the next sample on, as one sample at a time.
+    float ratios[spanLength], subPhases[spanLength];
+    float gains[spanLength], driveGains[spanLength];
+    bool pitchBends[spanLength];
+    float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
+    FilterCoefficients controls[spanLength / controlInterval + 1];
+    int controlSamples[spanLength / controlInterval + 1];
+
+    for (int spanStart = 0; spanStart < numSamples; spanStart += spanLength)
     {
-        const int j = startSample + k;
+        const int span = std::min (spanLength, numSamples - spanStart);
+        int numControls = 0;
+        // the coefficients in force before the span's first control step
+        const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
+            filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
-        const float ampLevel = ampEnvelope.nextLevel();
-        const float filterLevel = filterEnvelope.nextLevel();
-
-        const float cutoff = cutoffSmoother.getNextValue();
-        const float resonance = resonanceSmoother.getNextValue();
-        const float drive = driveSmoother.getNextValue();
-
-        velocity += (velocityTarget - velocity) * velocityCoeff;
-
-        const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
-
-        lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
-        lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
-        lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
-
-        const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
-        lfoPitchRatio = ratio;
-        subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
-
-        if (samplesSinceNoteStart < sampleCountLimit)
-            ++samplesSinceNoteStart;
-
-        float left = 0.0f, right = 0.0f;
-        renderModel (currentModel, ratio, left, right);
-
-        if (crossfadeRemaining > 0)
+        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents for now.
+        for (int k = 0; k < span; ++k)
         {
-            float previousLeft = 0.0f, previousRight = 0.0f;
-            renderModel (previousModel, lfoPitchRatio, previousLeft, previousRight);
-            const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
-            --crossfadeRemaining;
-            left = previousLeft + (left - previousLeft) * w;
-            right = previousRight + (right - previousRight) * w;
-        }
+            const int j = startSample + spanStart + k;
 
-        const float sub = sineOfPhase (subPhase) * subLevel * 0.5f;
-        subPhase += static_cast<float> (subFrequency / subSampleRate);
-        if (subPhase >= 1.0f)
-            subPhase -= 1.0f;
-        left += sub;
-        right += sub;
+            const float ampLevel = ampEnvelope.nextLevel();
+            const float filterLevel = filterEnvelope.nextLevel();
 
-        if (noiseOn)
-        {
-            left += (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            right += (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
-        }
+            const float cutoff = cutoffSmoother.getNextValue();
+            const float resonance = resonanceSmoother.getNextValue();
+            const float drive = driveSmoother.getNextValue();
 
-        if ((controlCounter++ % controlInterval) == 0)
-        {
-            float filterState = 0.0f;
-            for (const auto& stage : filterStages)
-                filterState += std::abs (stage.ic1eq) + std::abs (stage.ic2eq);
+            velocity += (velocityTarget - velocity) * velocityCoeff;
 
-            // written so that a NaN anywhere counts as a runaway
-            const bool healthy = std::abs (left) < runawaySignal && std::abs (right) < runawaySignal
-                && filterState < runawayFilterState;
-            if (!healthy)
+            const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+
+            lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
+            lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
+            lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
+
+            // below the threshold the ratio is exactly 1
+            pitchBends[k] = lfoPitchAmount > 0.0001f;
+            ratios[k] = lfoPitchAmount * lfo / 12.0f;
+
+            if (samplesSinceNoteStart < sampleCountLimit)
+                ++samplesSinceNoteStart;
+
+            if ((controlCounter++ % controlInterval) == 0)
             {
-                for (auto* m : models)
-                    m->hardReset();
-                crossfadeRemaining = 0;
-                clearFilters();
-                if (diagnostics != nullptr)
-                    diagnostics->voiceResets.fetch_add (1);
-                left = 0.0f;
-                right = 0.0f;
+                float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+                fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
+
+                resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+                setFilterCoefficients (fc, resonance);
+                controls[numControls] = { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
+                    filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
+                controlSamples[numControls++] = k;
             }
 
-            float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
-            fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
-
-            resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
-            setFilterCoefficients (fc, resonance);
+            driveGains[k] = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
+            gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
+                * resonanceCompensation;
         }
 
-        if (drive > 0.001f)
+        // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
+        for (int k = 0; k < span; ++k)
+            ratios[k] = pitchBends[k] ? std::exp2 (ratios[k]) : 1.0f;
+
+        // The sub's phases.
+        for (int k = 0; k < span; ++k)
         {
-            const float driveGain = 1.0f + 3.0f * drive;
-            left = shapeDrive (left, driveGain);
-            right = shapeDrive (right, driveGain);
+            subFrequency = std::clamp (ratios[k] * subBase, 10.0f, 20000.0f);
+            subPhases[k] = subPhase;
+            // the division only when the frequency moves
+            if (subFrequency != subIncrementFrequency)
+            {
+                subIncrementFrequency = subFrequency;
+                subIncrement = static_cast<float> (subFrequency / subSampleRate);
+            }
+            subPhase += subIncrement;
+            if (subPhase >= 1.0f)
+                subPhase -= 1.0f;
         }
 
-        left = filterStages[0].processLowPass (left);
-        right = filterStages[2].processLowPass (right);
-        if (slope24)
-        {
-            left = filterStages[1].processLowPass (left);
-            right = filterStages[3].processLowPass (right);
-        }
 
-        const float gain
-            = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale) * resonanceCompensation;
-
-        if (out1 != nullptr)
-        {
-            out0[j] += left * gain;
-            out1[j] += right * gain;
-        }
-        else
-        {
-            out0[j] += (left + right) * 0.5f * gain;
-        }
+        lfoPitchRatio = ratios[span - 1];
+        renderAudio ({ ratios, subPhases, gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls,
+                         controlSamples, numControls, span, subLevel, noiseOn ? noiseGain : 0.0f, slope24,
+                         before },
+            out0 + startSample + spanStart, out1 != nullptr ? out1 + startSample + spanStart : nullptr);
     }
 
     if (ampEnvelope.getState() == VoiceEnvelope::Idle)

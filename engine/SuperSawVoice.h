@@ -5,6 +5,7 @@
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
 #include "engine/LfoBufferView.h"
+#include "engine/NoiseGenerator.h"
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
@@ -61,7 +62,34 @@ public:
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
-    void renderModel (int index, float ratio, float& left, float& right) noexcept;
+    struct FilterCoefficients
+    {
+        float resonantA1, resonantA2, resonantA3, butterworthA1, butterworthA2, butterworthA3;
+    };
+
+    // What the first pass over a span works out for the audio pass, per sample or per control step.
+    struct SpanControls
+    {
+        const float* ratios;
+        const float* subPhases;
+        const float* gains;
+        const float* driveGains; // 0 while the drive is off
+        float* modelLeft;
+        float* modelRight;
+        float* fadeLeft;
+        float* fadeRight;
+        const FilterCoefficients* controls;
+        const int* controlSamples;
+        int numControls;
+        int span;
+        float subLevel;
+        float noiseGain; // 0 while the noise is off
+        bool slope24;
+        FilterCoefficients before;
+    };
+
+    void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+    void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
     void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
@@ -113,14 +141,17 @@ private:
     double subSampleRate = 44100.0;
     float subFrequency = 220.0f;
     float subPhase = 0.0f;
+    // subFrequency / subSampleRate, worked out again only when the frequency changes
+    float subIncrement = 0.0f;
+    float subIncrementFrequency = -1.0f;
     SvfStage filterStages[4];
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> resonanceSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
 
-    juce::Random noiseLeft;
-    juce::Random noiseRight;
+    NoiseGenerator noiseLeft;
+    NoiseGenerator noiseRight;
 
     float noteFrequency = 440.0f;
     float pitchBendRatio = 1.0f;

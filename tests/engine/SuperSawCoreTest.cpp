@@ -4,6 +4,7 @@
 #include "engine/NordSupersawOscillator.h"
 #include "tests/engine/OscillatorProbe.h"
 #include "tests/engine/ScalarSuperSawReference.h"
+#include "tests/engine/SimdPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,6 @@ bool bitEqual (float a, float b)
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
-std::vector<SuperSawCore::SimdPath> availablePaths()
-{
-    std::vector<SuperSawCore::SimdPath> paths { SuperSawCore::SimdPath::generic };
-    const auto best = SuperSawCore::bestSimdPath();
-    if (best == SuperSawCore::SimdPath::sse42 || best == SuperSawCore::SimdPath::avx2)
-        paths.push_back (SuperSawCore::SimdPath::sse42);
-    if (best == SuperSawCore::SimdPath::avx2)
-        paths.push_back (SuperSawCore::SimdPath::avx2);
-    return paths;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -145,23 +136,104 @@ template <class Probe> void checkAgainstReference (SuperSawCore::SimdPath path, 
     }
 }
 
-TEST (SuperSawCoreReference, MatchesScalarReadingOnEveryBuildPathAndModel)
+class SuperSawCorePathTest : public ::testing::TestWithParam<SuperSawCore::SimdPath>
 {
-    for (auto path : availablePaths())
+};
+
+TEST_P (SuperSawCorePathTest, MatchesScalarReadingOnEveryModel)
+{
+    KELVO_SKIP_UNLESS_AVAILABLE (GetParam());
+    for (juce::int64 seed : { 1, 77, 123456789 })
     {
-        for (juce::int64 seed : { 1, 77, 123456789 })
-        {
-            checkAgainstReference<Jp> (path, seed);
-            checkAgainstReference<Classic> (path, seed);
-            checkAgainstReference<Nord> (path, seed);
-            checkAgainstReference<Hyper> (path, seed);
-        }
+        checkAgainstReference<Jp> (GetParam(), seed);
+        checkAgainstReference<Classic> (GetParam(), seed);
+        checkAgainstReference<Nord> (GetParam(), seed);
+        checkAgainstReference<Hyper> (GetParam(), seed);
     }
 }
 
+// A block of samples against the same samples one at a time: outputs and every lane's state equal bit for
+// bit, over blocks of many lengths, drift draws inside blocks, layout changes between blocks, and pitch
+// ratios beyond the clamp or not numbers at all.
+template <class Probe> void checkBlocksAgainstSamples (SuperSawCore::SimdPath path, juce::int64 seed)
+{
+    SCOPED_TRACE (testing::Message() << "seed " << seed);
+    Probe oscs[2];
+    for (auto& osc : oscs)
+    {
+        osc.useSimdPath (path);
+        osc.prepare (48000.0);
+        osc.seed (seed);
+        osc.hardReset();
+        osc.resetForNote();
+        osc.setFrequency (330.0f);
+        osc.setDrift (1.0f);
+        osc.driftPeriod = 37;
+    }
+    auto& single = oscs[0];
+    auto& block = oscs[1];
+
+    const int lengths[] = { 1, 8, 37, 36, 256, 3, 38, 100, 74, 9, 512, 2 };
+    std::vector<float> ratios, left, right;
+    int n = 0;
+    for (int b = 0; b < 60; ++b)
+    {
+        const int length = lengths[b % (int)std::size (lengths)];
+        if (b % 5 == 2)
+            for (auto& osc : oscs)
+            {
+                osc.setSawCount (1 + (b * 7) % 13);
+                osc.setDetune ((float)(b % 11) / 10.0f);
+                osc.setTight ((float)(b % 3) / 2.0f);
+                osc.setFrequency (b % 4 == 0 ? 8000.0f : 110.0f + 10.0f * (float)b);
+            }
+
+        ratios.resize ((size_t)length);
+        left.assign ((size_t)length, -1.0f);
+        right.assign ((size_t)length, -1.0f);
+        for (int k = 0; k < length; ++k, ++n)
+            ratios[(size_t)k] = n % 97 == 5 ? notANumber : n % 89 == 3 ? 9.0f : 1.0f + 0.5f * std::sin ((float)n * 0.01f);
+
+        block.renderBlock (ratios.data(), left.data(), right.data(), length);
+        for (int k = 0; k < length; ++k)
+        {
+            single.setPitchRatio (ratios[(size_t)k]);
+            float l = 0, r = 0;
+            single.renderSample (l, r);
+            ASSERT_TRUE (bitEqual (l, left[(size_t)k]) && bitEqual (r, right[(size_t)k]))
+                << "block " << b << " sample " << k << ": " << left[(size_t)k] << " instead of " << l;
+        }
+
+        for (int i = 0; i < SuperSawCore::laneCount; ++i)
+        {
+            ASSERT_TRUE (bitEqual (block.phases[i], single.phases[i])) << "saw " << i << " block " << b;
+            ASSERT_TRUE (bitEqual (block.gains[i], single.gains[i])) << "saw " << i << " block " << b;
+            ASSERT_TRUE (bitEqual (block.increments[i], single.increments[i])) << "saw " << i << " block " << b;
+            ASSERT_TRUE (bitEqual (block.driftValues[i], single.driftValues[i])) << "saw " << i << " block " << b;
+        }
+        ASSERT_EQ (block.driftCountdown, single.driftCountdown) << "block " << b;
+        ASSERT_TRUE (bitEqual (block.pitchRatio, single.pitchRatio)) << "block " << b;
+    }
+}
+
+TEST_P (SuperSawCorePathTest, BlocksRenderTheSamplesOfSingleSteps)
+{
+    KELVO_SKIP_UNLESS_AVAILABLE (GetParam());
+    for (juce::int64 seed : { 5, 4242 })
+    {
+        checkBlocksAgainstSamples<Jp> (GetParam(), seed);
+        checkBlocksAgainstSamples<Classic> (GetParam(), seed);
+        checkBlocksAgainstSamples<Nord> (GetParam(), seed);
+        checkBlocksAgainstSamples<Hyper> (GetParam(), seed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, SuperSawCorePathTest, ::testing::ValuesIn (SimdPaths::all()),
+    [] (const auto& info) { return SimdPaths::name (info.param); });
+
 TEST (SuperSawCoreReference, BuildPathsAgreeBitForBitOnPhases)
 {
-    const auto paths = availablePaths();
+    const auto paths = SimdPaths::availableHere();
     std::vector<std::unique_ptr<Hyper>> oscs;
 
     for (auto path : paths)

@@ -1,4 +1,5 @@
 #include "VoiceReference.h"
+#include "tests/engine/SimdPaths.h"
 #include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
@@ -863,13 +864,16 @@ std::vector<float> slowLfo (int n)
 }
 } // namespace
 
-class VoiceChainTest : public ::testing::TestWithParam<ChainCase>
+// Each case on each build of the saw loop, the reference always on the generic one.
+class VoiceChainTest : public ::testing::TestWithParam<std::tuple<ChainCase, SuperSawCore::SimdPath>>
 {
 };
 
 TEST_P (VoiceChainTest, OutputFollowsTheChainSampleForSample)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    KELVO_SKIP_UNLESS_AVAILABLE (std::get<1> (GetParam()));
+    const SimdPaths::Ceiling ceiling (std::get<1> (GetParam()));
     const auto lfo = slowLfo (9600);
     VoiceAndReference v;
     if (c.withLfo)
@@ -893,7 +897,7 @@ TEST_P (VoiceChainTest, OutputFollowsTheChainSampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
-    ::testing::Values (ChainCase { "Plain", {} }, ChainCase { "Velocity", {}, 60, 8192, 0.6f },
+    ::testing::Combine (::testing::Values (ChainCase { "Plain", {} }, ChainCase { "Velocity", {}, 60, 8192, 0.6f },
         ChainCase { "SubAtFullLevel", { { "subLevel", 1.0f } }, 45 },
         ChainCase { "SubAtHalfLevel", { { "subLevel", 0.5f }, { "cutoff", 300.0f } }, 40 },
         ChainCase { "NoiseAtHalfLevel", { { "noiseLevel", 0.5f } } },
@@ -933,7 +937,9 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
         ChainCase {
             "EarlySwitchIsHard", { { "lfoPitch", 0.5f } }, 60, 8192, 1.0f, { { "oscModel", 3.0f } }, 240, 2, true },
         ChainCase { "SwitchToTheKeptPhases", {}, 60, 8192, 1.0f, { { "oscModel", 1.0f } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+        ::testing::ValuesIn (SimdPaths::all())),
+    [] (const auto& info)
+    { return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)); });
 
 // --- Scripts: fresh and stolen notes, the runaway guard ----------------------
 
@@ -1018,13 +1024,15 @@ std::vector<Action> concat (std::initializer_list<std::vector<Action>> parts)
 }
 } // namespace
 
-class VoiceScriptTest : public ::testing::TestWithParam<ScriptCase>
+class VoiceScriptTest : public ::testing::TestWithParam<std::tuple<ScriptCase, SuperSawCore::SimdPath>>
 {
 };
 
 TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    KELVO_SKIP_UNLESS_AVAILABLE (std::get<1> (GetParam()));
+    const SimdPaths::Ceiling ceiling (std::get<1> (GetParam()));
     const auto lfo = slowLfo (4800);
     VoiceAndReference v;
     v.rig.lfoView = { lfo.data(), 4800 };
@@ -1062,7 +1070,7 @@ TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
-    ::testing::Values (
+    ::testing::Combine (::testing::Values (
         // the first note ends (release 0), so the second starts a fresh voice: sub phase, filter
         // states and control counter start over; velocity, drive, resonance and LFO amounts snap
         ScriptCase { "FreshNoteStartsOver",
@@ -1097,7 +1105,9 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
             { set ("lfoPitch", 1.0f), on (60), render (2400), set ("oscModel", 1.0f), render (3),
                 force (std::numeric_limits<float>::quiet_NaN()), render (2400) },
             1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+        ::testing::ValuesIn (SimdPaths::all())),
+    [] (const auto& info)
+    { return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)); });
 
 namespace
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "VoiceTestRig.h"
+#include "tests/engine/OscillatorProbe.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // No fused multiply-adds, whatever the build flags: the voice rounds every product.
@@ -13,10 +15,12 @@
 // One voice's sample chain read plainly, step by step as the voice is meant
 // to work: the chosen model (and the fading one), the sub sine, both noise
 // generators, the control step with its runaway guard, drive, filter and
-// gain. It holds its own four models, seeded the way a voice seeds them, so
-// a rig with one voice and this reference built from the same seed must
-// agree sample for sample. Parameters come from the rig's parameter state at
-// the moments the voice reads them.
+// gain. It holds its own four models, seeded the way a voice seeds them and
+// run one sample at a time on the generic build of the saw loop, so a rig
+// with one voice and this reference built from the same seed must agree bit
+// for bit, whichever build the voice runs. The sub is the voice's own sine
+// (checked against the library sine on its own). Parameters come from the
+// rig's parameter state at the moments the voice reads them.
 class VoiceReference
 {
 public:
@@ -28,6 +32,10 @@ public:
         juce::Random::getSystemRandom() = juce::Random (seed);
         noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
         noiseRight.setSeed (juce::Random::getSystemRandom().nextInt64());
+        jp8000.useSimdPath (SuperSawCore::SimdPath::generic);
+        classic.useSimdPath (SuperSawCore::SimdPath::generic);
+        nord.useSimdPath (SuperSawCore::SimdPath::generic);
+        hyper.useSimdPath (SuperSawCore::SimdPath::generic);
         prepare (rate);
     }
 
@@ -225,7 +233,7 @@ private:
                 R = pR + (R - pR) * w;
             }
 
-            const auto s = static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * subPhase));
+            const float s = SuperSawVoice::sineOfPhase (subPhase);
             subPhase += static_cast<float> (subFrequency / subSampleRate);
             if (subPhase >= 1.0f)
                 subPhase -= 1.0f;
@@ -278,7 +286,7 @@ private:
                 for (float* x : { &L, &R })
                 {
                     const float y = std::clamp ((1.0f + 3.0f * drive) * *x, -3.0f, 3.0f);
-                    *x = y * (27.0f + y * y) / (27.0f + 9.0f * y * y);
+                    *x = y * (27.0f + y * y) / (27.0f + 9.0f * (y * y));
                 }
             }
 
@@ -310,10 +318,10 @@ private:
     juce::AudioProcessorValueTreeState& state;
     const LfoBufferView& lfoView;
 
-    JP8000Oscillator jp8000;
-    ClassicSawOscillator classic;
-    NordSupersawOscillator nord;
-    HyperSawOscillator hyper;
+    OscillatorProbe<JP8000Oscillator> jp8000;
+    OscillatorProbe<ClassicSawOscillator> classic;
+    OscillatorProbe<NordSupersawOscillator> nord;
+    OscillatorProbe<HyperSawOscillator> hyper;
     ISuperSawOscillator* models[4] { &jp8000, &classic, &nord, &hyper };
     VoiceEnvelope amp, filter;
     SvfStage stages[4];
@@ -388,7 +396,7 @@ struct VoiceAndReference
             {
                 const float x = a.getSample (c, i), y = b.getSample (c, i);
                 const bool bothNaN = std::isnan (x) && std::isnan (y);
-                if (!bothNaN && !(std::abs (x - y) <= 2.0e-6f + 1.0e-5f * std::abs (y)))
+                if (!bothNaN && std::memcmp (&x, &y, sizeof (float)) != 0)
                 {
                     partedAt = { i, c, x, y };
                     return i;
