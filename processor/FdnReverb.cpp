@@ -3,8 +3,13 @@
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+
+#define KELVO_TARGET(isa) __attribute__ ((target (isa)))
+#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
 namespace
 {
@@ -68,7 +73,10 @@ inline void hadamard16 (float* v) noexcept
 }
 } // namespace
 
-FdnReverb::FdnReverb() = default;
+FdnReverb::FdnReverb()
+{
+    useSimdPath (bestSimdPath());
+}
 
 void FdnReverb::prepare (double newSampleRate)
 {
@@ -88,9 +96,10 @@ void FdnReverb::prepare (double newSampleRate)
 
         lineLength[n] = length;
         lineBufferSize[n] = length + lineHeadroom;
-        delayLines[n].assign (static_cast<size_t> (lineBufferSize[n]), 0.0f);
+        lineOffset[n] = n > 0 ? lineOffset[n - 1] + lineBufferSize[n - 1] : 0;
         lineWritePos[n] = 0;
     }
+    lineStorage.assign (static_cast<size_t> (lineOffset[numLines - 1] + lineBufferSize[numLines - 1]), 0.0f);
 
     allpassModDepth = static_cast<float> (fs * 0.0003);
     const int allpassHeadroom = static_cast<int> (std::ceil (allpassModDepth)) + 6;
@@ -127,28 +136,138 @@ void FdnReverb::prepare (double newSampleRate)
 
 void FdnReverb::reset() noexcept
 {
+    clearSignal();
+
     for (int n = 0; n < numLines; ++n)
     {
-        std::fill (delayLines[n].begin(), delayLines[n].end(), 0.0f);
         lineWritePos[n] = 0;
-        dampState[n] = 0.0f;
-        highPassState[n] = 0.0f;
         lineDelay[n] = static_cast<float> (lineLength[n]);
         modulators.setPhase (numDiffusers + n, n / 16.0);
     }
 
     for (int k = 0; k < numDiffusers; ++k)
-    {
-        std::fill (allpassLines[k].begin(), allpassLines[k].end(), 0.0f);
         allpassWritePos[k] = 0;
+
+    preDelayWritePos = 0;
+    earlyWritePos = 0;
+
+    // A cleared network is silence already.
+    quietSamples = restSpan();
+}
+
+void FdnReverb::clearSignal() noexcept
+{
+    std::fill (lineStorage.begin(), lineStorage.end(), 0.0f);
+    for (int n = 0; n < numLines; ++n)
+    {
+        dampState[n] = 0.0f;
+        highPassState[n] = 0.0f;
     }
+
+    for (auto& line : allpassLines)
+        std::fill (line.begin(), line.end(), 0.0f);
 
     std::fill (preDelayLine.begin(), preDelayLine.end(), 0.0f);
     std::fill (earlyLine.begin(), earlyLine.end(), 0.0f);
-    preDelayWritePos = 0;
-    earlyWritePos = 0;
     lastWetLeft = 0.0f;
     lastWetRight = 0.0f;
+}
+
+int FdnReverb::restSpan() const noexcept
+{
+    int span = std::max (static_cast<int> (preDelayLine.size()), static_cast<int> (earlyLine.size()));
+    for (int n = 0; n < numLines; ++n)
+        span = std::max (span, lineBufferSize[n]);
+    for (const auto& line : allpassLines)
+        span = std::max (span, static_cast<int> (line.size()));
+    return span;
+}
+
+namespace
+{
+// Largest magnitude among the last numSamples values written before writePos.
+float peakBefore (const float* data, int size, int writePos, int numSamples) noexcept
+{
+    const int count = std::min (numSamples, size);
+    float peak = 0.0f;
+
+    const int firstRun = std::min (count, writePos);
+    for (int i = writePos - firstRun; i < writePos; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    for (int i = size - (count - firstRun); i < size; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    return peak;
+}
+
+bool isSilent (const float* left, const float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (left[i] != 0.0f || (right != nullptr && right[i] != 0.0f))
+            return false;
+    return true;
+}
+} // namespace
+
+float FdnReverb::peakOfLastWrites (int numSamples) const noexcept
+{
+    float peak = peakBefore (earlyLine.data(), static_cast<int> (earlyLine.size()), earlyWritePos, numSamples);
+    for (int n = 0; n < numLines; ++n)
+    {
+        peak = std::max (peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
+        peak = std::max ({ peak, std::abs (dampState[n]), std::abs (highPassState[n]) });
+    }
+    for (int k = 0; k < numDiffusers; ++k)
+        peak = std::max (peak, peakBefore (
+            allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
+    return peak;
+}
+
+void FdnReverb::advanceLineDelays (const double* lineSines) noexcept
+{
+    const float modDepth = current.modDepth;
+    for (int n = 0; n < numLines; ++n)
+    {
+        const float target = static_cast<float> (lineLength[n]) + static_cast<float> (lineSines[n]) * modDepth;
+        lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+    }
+}
+
+void FdnReverb::rest (int numSamples) noexcept
+{
+    if (!resting)
+    {
+        clearSignal();
+        resting = true;
+    }
+
+    // Once a sample's smoothing changes nothing, no later one in this block will.
+    bool settled = false;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!settled)
+        {
+            const Settings before = current;
+            smoothSettings();
+            settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
+                   && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
+                   && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
+                   && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
+                   && before.width == current.width && before.loopDrive == current.loopDrive
+                   && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
+        }
+
+        advanceLineDelays (modulators.advance() + numDiffusers);
+    }
+
+    // Zeros over zeros: only the positions move.
+    auto moved = [numSamples] (int position, int size) noexcept
+    { return static_cast<int> ((static_cast<long long> (position) + numSamples) % size); };
+    for (int n = 0; n < numLines; ++n)
+        lineWritePos[n] = moved (lineWritePos[n], lineBufferSize[n]);
+    for (int k = 0; k < numDiffusers; ++k)
+        allpassWritePos[k] = moved (allpassWritePos[k], static_cast<int> (allpassLines[k].size()));
+    preDelayWritePos = moved (preDelayWritePos, static_cast<int> (preDelayLine.size()));
+    earlyWritePos = moved (earlyWritePos, static_cast<int> (earlyLine.size()));
 }
 
 void FdnReverb::computeTargets (float size, float mix) noexcept
@@ -194,14 +313,9 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     }
 }
 
-void FdnReverb::smoothSettings() noexcept
+KELVO_ALWAYS_INLINE void FdnReverb::smoothSharedSettings() noexcept
 {
     const float c = smoothingCoeff;
-    for (int n = 0; n < numLines; ++n)
-        current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * c;
-    for (int n = 0; n < numLines; ++n)
-        current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
-
     current.highPassCoeff += (targets.highPassCoeff - current.highPassCoeff) * c;
     current.modDepth += (targets.modDepth - current.modDepth) * c;
     current.earlyLevel += (targets.earlyLevel - current.earlyLevel) * c;
@@ -212,94 +326,115 @@ void FdnReverb::smoothSettings() noexcept
     current.preDelay += (targets.preDelay - current.preDelay) * preDelaySmoothingCoeff;
 }
 
-void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
+void FdnReverb::smoothSettings() noexcept
 {
-    if (!isPrepared())
-        return;
+    const float c = smoothingCoeff;
+    for (int n = 0; n < numLines; ++n)
+        current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * c;
+    for (int n = 0; n < numLines; ++n)
+        current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
 
-    computeTargets (size, mix);
+    smoothSharedSettings();
+}
 
-    if (left == nullptr || numSamples <= 0)
-        return;
+// Everything in front of the lines for one sample: the shared settings' smoothing, the
+// pre-delay, the diffusers and the early reflections. Returns what is injected
+// into the lines and points lineSines at the line modulators' new sines.
+KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const double*& lineSines) noexcept
+{
+    smoothSharedSettings();
 
     const int preDelaySize = static_cast<int> (preDelayLine.size());
-    const int earlySize = static_cast<int> (earlyLine.size());
     float* const preDelayData = preDelayLine.data();
-    float* const earlyData = earlyLine.data();
+    preDelayData[preDelayWritePos] = (inL + inR) * 0.5f;
+    float x = AudioMath::readInterpolated (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
+    if (++preDelayWritePos >= preDelaySize)
+        preDelayWritePos = 0;
 
-    float* allpassData[numDiffusers];
-    int allpassSize[numDiffusers];
-    float allpassBase[numDiffusers];
+    const double* sines = modulators.advance();
+
     for (int k = 0; k < numDiffusers; ++k)
     {
-        allpassData[k] = allpassLines[k].data();
-        allpassSize[k] = static_cast<int> (allpassLines[k].size());
-        allpassBase[k] = static_cast<float> (allpassLength[k]);
+        float* const data = allpassLines[k].data();
+        const int size = static_cast<int> (allpassLines[k].size());
+        const float d = static_cast<float> (sines[k]) * allpassModDepth + static_cast<float> (allpassLength[k]);
+        const float delayed = AudioMath::readInterpolated (data, size, allpassWritePos[k], d);
+        const float y = delayed - 0.4f * x;
+        data[allpassWritePos[k]] = x + 0.4f * y;
+        if (++allpassWritePos[k] >= size)
+            allpassWritePos[k] = 0;
+        x = y;
     }
 
-    float* linePointers[numLines];
-    alignas (32) float lineBase[numLines];
+    const int earlySize = static_cast<int> (earlyLine.size());
+    float* const earlyData = earlyLine.data();
+    earlyData[earlyWritePos] = x;
+    float earlySum = 0.0f;
+    for (int t = 0; t < numEarlyTaps; ++t)
+    {
+        int index = earlyWritePos - earlyTapDelay[t];
+        if (index < 0)
+            index += earlySize;
+        earlySum += earlyTapGain[t] * earlyData[index];
+    }
+    const float er = current.earlyLevel * earlySum;
+    if (++earlyWritePos >= earlySize)
+        earlyWritePos = 0;
+
+    lineSines = sines + numDiffusers;
+    return (x + er) * injectGain;
+}
+
+// Even lines to the left, odd to the right, summed in line order.
+KELVO_ALWAYS_INLINE void FdnReverb::outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept
+{
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (int n = 0; n < numLines; n += 2)
+    {
+        sumL += v[n];
+        sumR += v[n + 1];
+    }
+
+    const float wl = sumL * outputScale;
+    const float wr = sumR * outputScale;
+    const float mid = (wl + wr) * 0.5f;
+    const float side = (wl - wr) * 0.5f * current.width;
+    lastWetLeft = mid + side;
+    lastWetRight = mid - side;
+
+    left[i] = lastWetLeft * current.wetGain + inL * current.dryGain;
+    if (right != nullptr)
+        right[i] = lastWetRight * current.wetGain + inR * current.dryGain;
+}
+
+void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) noexcept
+{
+    float* const storage = lineStorage.data();
     alignas (32) float injectSign[numLines];
     for (int n = 0; n < numLines; ++n)
-    {
-        linePointers[n] = delayLines[n].data();
-        lineBase[n] = static_cast<float> (lineLength[n]);
         injectSign[n] = (n & 1) == 0 ? 1.0f : -1.0f;
-    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothSettings();
-
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-
-        preDelayData[preDelayWritePos] = (inL + inR) * 0.5f;
-        float x = AudioMath::readInterpolated (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
-        if (++preDelayWritePos >= preDelaySize)
-            preDelayWritePos = 0;
-
-        const double* sines = modulators.advance();
-
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            const float d = static_cast<float> (sines[k]) * allpassModDepth + allpassBase[k];
-            const float delayed = AudioMath::readInterpolated (allpassData[k], allpassSize[k], allpassWritePos[k], d);
-            const float y = delayed - 0.4f * x;
-            allpassData[k][allpassWritePos[k]] = x + 0.4f * y;
-            if (++allpassWritePos[k] >= allpassSize[k])
-                allpassWritePos[k] = 0;
-            x = y;
-        }
-
-        earlyData[earlyWritePos] = x;
-        float earlySum = 0.0f;
-        for (int t = 0; t < numEarlyTaps; ++t)
-        {
-            int index = earlyWritePos - earlyTapDelay[t];
-            if (index < 0)
-                index += earlySize;
-            earlySum += earlyTapGain[t] * earlyData[index];
-        }
-        const float er = current.earlyLevel * earlySum;
-        if (++earlyWritePos >= earlySize)
-            earlyWritePos = 0;
-
-        const double* lineSines = sines + numDiffusers;
-        const float modDepth = current.modDepth;
         for (int n = 0; n < numLines; ++n)
-        {
-            const float target = lineBase[n] + static_cast<float> (lineSines[n]) * modDepth;
-            lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
-        }
+            current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * smoothingCoeff;
+        for (int n = 0; n < numLines; ++n)
+            current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * smoothingCoeff;
+        const double* lineSines = nullptr;
+        const float inject = frontSample (inL, inR, lineSines);
+
+        advanceLineDelays (lineSines);
 
         alignas (32) float v[numLines];
         for (int n = 0; n < numLines; ++n)
-            v[n] = AudioMath::readInterpolated (linePointers[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
+            v[n] = AudioMath::readInterpolated (
+                storage + lineOffset[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
 
         hadamard16 (v);
 
-        const float inject = (x + er) * injectGain;
         const float drive = current.loopDrive;
         alignas (32) float feedbackOut[numLines];
         for (int n = 0; n < numLines; ++n)
@@ -314,28 +449,312 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
 
         for (int n = 0; n < numLines; ++n)
         {
-            linePointers[n][lineWritePos[n]] = feedbackOut[n];
+            storage[lineOffset[n] + lineWritePos[n]] = feedbackOut[n];
             if (++lineWritePos[n] >= lineBufferSize[n])
                 lineWritePos[n] = 0;
         }
 
-        float sumL = 0.0f;
-        float sumR = 0.0f;
-        for (int n = 0; n < numLines; n += 2)
+        outputSample (v, left, right, i, inL, inR);
+    }
+}
+
+// The vector paths do the lines' arithmetic of the generic path lane for lane, in
+// the same order and without fused multiply-adds (the file is built with
+// -ffp-contract=off), so they round the same: min and max take their operands in
+// the order that gives std::clamp's answer, NaN included, and the Hadamard
+// butterfly forms every a + b and a - b from the same two values.
+
+KELVO_TARGET ("avx2") void FdnReverb::processLinesAvx2 (float* left, float* right, int numSamples) noexcept
+{
+    float* const storage = lineStorage.data();
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 quarter = _mm256_set1_ps (0.25f);
+    const __m256 lowClamp = _mm256_set1_ps (-3.0f);
+    const __m256 highClamp = _mm256_set1_ps (3.0f);
+    const __m256 c27 = _mm256_set1_ps (27.0f);
+    const __m256 c9 = _mm256_set1_ps (9.0f);
+    const __m256 sign = _mm256_setr_ps (1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
+    const __m256 smoothing = _mm256_set1_ps (smoothingCoeff);
+    const __m256i oneInt = _mm256_set1_epi32 (1);
+
+    __m256 base[2], maxDelay[2], delay[2], damp[2], highPass[2];
+    __m256 feedback[2], feedbackTarget[2], dampCoeff[2], dampTarget[2];
+    __m256i size[2], offset[2], writePos[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        const int n = 8 * h;
+        feedback[h] = _mm256_loadu_ps (current.feedback.data() + n);
+        feedbackTarget[h] = _mm256_loadu_ps (targets.feedback.data() + n);
+        dampCoeff[h] = _mm256_loadu_ps (current.dampCoeff.data() + n);
+        dampTarget[h] = _mm256_loadu_ps (targets.dampCoeff.data() + n);
+        size[h] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineBufferSize.data() + n));
+        offset[h] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineOffset.data() + n));
+        writePos[h] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineWritePos.data() + n));
+        base[h] = _mm256_cvtepi32_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineLength.data() + n)));
+        maxDelay[h] = _mm256_cvtepi32_ps (_mm256_sub_epi32 (size[h], _mm256_set1_epi32 (2)));
+        delay[h] = _mm256_load_ps (lineDelay.data() + n);
+        damp[h] = _mm256_load_ps (dampState.data() + n);
+        highPass[h] = _mm256_load_ps (highPassState.data() + n);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+        const double* lineSines = nullptr;
+        for (int h = 0; h < 2; ++h)
         {
-            sumL += v[n];
-            sumR += v[n + 1];
+            feedback[h] = _mm256_add_ps (feedback[h], _mm256_mul_ps (_mm256_sub_ps (feedbackTarget[h], feedback[h]), smoothing));
+            dampCoeff[h] = _mm256_add_ps (dampCoeff[h], _mm256_mul_ps (_mm256_sub_ps (dampTarget[h], dampCoeff[h]), smoothing));
+        }
+        const __m256 inject = _mm256_set1_ps (frontSample (inL, inR, lineSines));
+        const __m256 modDepth = _mm256_set1_ps (current.modDepth);
+
+        __m256 v[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256 sines = _mm256_set_m128 (
+                _mm256_cvtpd_ps (_mm256_loadu_pd (lineSines + 8 * h + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (lineSines + 8 * h)));
+            const __m256 target = _mm256_add_ps (base[h], _mm256_mul_ps (sines, modDepth));
+            delay[h] = _mm256_add_ps (delay[h], _mm256_mul_ps (_mm256_sub_ps (target, delay[h]), smoothing));
+
+            const __m256 d = _mm256_min_ps (_mm256_max_ps (delay[h], one), maxDelay[h]);
+            const __m256i k = _mm256_cvttps_epi32 (d);
+            const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (k));
+            __m256i a = _mm256_sub_epi32 (writePos[h], k);
+            a = _mm256_add_epi32 (a, _mm256_and_si256 (_mm256_srai_epi32 (a, 31), size[h]));
+            __m256i b = _mm256_sub_epi32 (a, oneInt);
+            b = _mm256_add_epi32 (b, _mm256_and_si256 (_mm256_srai_epi32 (b, 31), size[h]));
+            const __m256 va = _mm256_i32gather_ps (storage, _mm256_add_epi32 (offset[h], a), 4);
+            const __m256 vb = _mm256_i32gather_ps (storage, _mm256_add_epi32 (offset[h], b), 4);
+            v[h] = _mm256_add_ps (_mm256_mul_ps (va, _mm256_sub_ps (one, f)), _mm256_mul_ps (vb, f));
         }
 
-        const float wl = sumL * outputScale;
-        const float wr = sumR * outputScale;
-        const float mid = (wl + wr) * 0.5f;
-        const float side = (wl - wr) * 0.5f * current.width;
-        lastWetLeft = mid + side;
-        lastWetRight = mid - side;
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256 x = v[h];
+            __m256 p = _mm256_permute_ps (x, 0xB1);
+            x = _mm256_blend_ps (_mm256_add_ps (x, p), _mm256_sub_ps (p, x), 0xAA);
+            p = _mm256_permute_ps (x, 0x4E);
+            x = _mm256_blend_ps (_mm256_add_ps (x, p), _mm256_sub_ps (p, x), 0xCC);
+            p = _mm256_permute2f128_ps (x, x, 0x01);
+            v[h] = _mm256_blend_ps (_mm256_add_ps (x, p), _mm256_sub_ps (p, x), 0xF0);
+        }
+        const __m256 low = _mm256_add_ps (v[0], v[1]);
+        const __m256 high = _mm256_sub_ps (v[0], v[1]);
+        v[0] = _mm256_mul_ps (low, quarter);
+        v[1] = _mm256_mul_ps (high, quarter);
 
-        left[i] = lastWetLeft * current.wetGain + inL * current.dryGain;
-        if (right != nullptr)
-            right[i] = lastWetRight * current.wetGain + inR * current.dryGain;
+        const __m256 drive = _mm256_set1_ps (current.loopDrive);
+        const __m256 highPassCoeff = _mm256_set1_ps (current.highPassCoeff);
+        alignas (32) float out[numLines];
+        for (int h = 0; h < 2; ++h)
+        {
+            damp[h] = _mm256_add_ps (damp[h], _mm256_mul_ps (_mm256_sub_ps (v[h], damp[h]), dampCoeff[h]));
+            highPass[h] = _mm256_add_ps (highPass[h], _mm256_mul_ps (_mm256_sub_ps (damp[h], highPass[h]), highPassCoeff));
+            __m256 y = _mm256_mul_ps (_mm256_sub_ps (damp[h], highPass[h]), drive);
+            y = _mm256_min_ps (highClamp, _mm256_max_ps (lowClamp, y));
+            const __m256 square = _mm256_mul_ps (y, y);
+            y = _mm256_div_ps (_mm256_mul_ps (y, _mm256_add_ps (c27, square)), _mm256_add_ps (c27, _mm256_mul_ps (c9, square)));
+            y = _mm256_div_ps (y, drive);
+            _mm256_store_ps (out + 8 * h, _mm256_add_ps (_mm256_mul_ps (y, feedback[h]), _mm256_mul_ps (sign, inject)));
+        }
+
+        alignas (32) int index[numLines];
+        for (int h = 0; h < 2; ++h)
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (index + 8 * h), _mm256_add_epi32 (offset[h], writePos[h]));
+        for (int n = 0; n < numLines; ++n)
+            storage[index[n]] = out[n];
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256i next = _mm256_add_epi32 (writePos[h], oneInt);
+            writePos[h] = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (size[h], next));
+        }
+
+        alignas (32) float lines[numLines];
+        _mm256_store_ps (lines, v[0]);
+        _mm256_store_ps (lines + 8, v[1]);
+        outputSample (lines, left, right, i, inL, inR);
+    }
+
+    for (int h = 0; h < 2; ++h)
+    {
+        const int n = 8 * h;
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (lineWritePos.data() + n), writePos[h]);
+        _mm256_store_ps (lineDelay.data() + n, delay[h]);
+        _mm256_store_ps (dampState.data() + n, damp[h]);
+        _mm256_store_ps (highPassState.data() + n, highPass[h]);
+        _mm256_storeu_ps (current.feedback.data() + n, feedback[h]);
+        _mm256_storeu_ps (current.dampCoeff.data() + n, dampCoeff[h]);
+    }
+}
+
+// GCC 12's AVX-512 intrinsics seed their results with an "undefined" vector that
+// its own uninitialised-use warnings then flag; nothing here reads one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace
+{
+// One stage of the butterfly: lane n meets lane partner[n]; the lanes in upper take
+// a - b (their partner's value minus their own), the others a + b.
+KELVO_TARGET ("avx512f") KELVO_ALWAYS_INLINE __m512 butterfly (__m512 x, __m512i partner, __mmask16 upper) noexcept
+{
+    const __m512 p = _mm512_permutexvar_ps (partner, x);
+    return _mm512_mask_blend_ps (upper, _mm512_add_ps (x, p), _mm512_sub_ps (p, x));
+}
+} // namespace
+
+KELVO_TARGET ("avx512f") void FdnReverb::processLinesAvx512 (float* left, float* right, int numSamples) noexcept
+{
+    float* const storage = lineStorage.data();
+    const __m512 one = _mm512_set1_ps (1.0f);
+    const __m512 quarter = _mm512_set1_ps (0.25f);
+    const __m512 lowClamp = _mm512_set1_ps (-3.0f);
+    const __m512 highClamp = _mm512_set1_ps (3.0f);
+    const __m512 c27 = _mm512_set1_ps (27.0f);
+    const __m512 c9 = _mm512_set1_ps (9.0f);
+    const __m512 sign = _mm512_setr_ps (
+        1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
+    const __m512 smoothing = _mm512_set1_ps (smoothingCoeff);
+    const __m512i oneInt = _mm512_set1_epi32 (1);
+    const __m512i zeroInt = _mm512_setzero_si512();
+
+    // Lane n's partner in butterfly stage h is lane n ^ h; the lanes with bit h set take a - b.
+    const __m512i partner1 = _mm512_setr_epi32 (1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m512i partner2 = _mm512_setr_epi32 (2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    const __m512i partner4 = _mm512_setr_epi32 (4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11);
+    const __m512i partner8 = _mm512_setr_epi32 (8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+
+    const __m512i size = _mm512_loadu_si512 (lineBufferSize.data());
+    const __m512i offset = _mm512_loadu_si512 (lineOffset.data());
+    const __m512 base = _mm512_cvtepi32_ps (_mm512_loadu_si512 (lineLength.data()));
+    const __m512 maxDelay = _mm512_cvtepi32_ps (_mm512_sub_epi32 (size, _mm512_set1_epi32 (2)));
+    __m512i writePos = _mm512_loadu_si512 (lineWritePos.data());
+    __m512 delay = _mm512_loadu_ps (lineDelay.data());
+    __m512 damp = _mm512_loadu_ps (dampState.data());
+    __m512 highPass = _mm512_loadu_ps (highPassState.data());
+    __m512 feedback = _mm512_loadu_ps (current.feedback.data());
+    __m512 dampCoeff = _mm512_loadu_ps (current.dampCoeff.data());
+    const __m512 feedbackTarget = _mm512_loadu_ps (targets.feedback.data());
+    const __m512 dampTarget = _mm512_loadu_ps (targets.dampCoeff.data());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+        const double* lineSines = nullptr;
+        feedback = _mm512_add_ps (feedback, _mm512_mul_ps (_mm512_sub_ps (feedbackTarget, feedback), smoothing));
+        dampCoeff = _mm512_add_ps (dampCoeff, _mm512_mul_ps (_mm512_sub_ps (dampTarget, dampCoeff), smoothing));
+        const __m512 inject = _mm512_set1_ps (frontSample (inL, inR, lineSines));
+
+        const __m256 sinesLow = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines));
+        const __m256 sinesHigh = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines + 8));
+        const __m512 sines = _mm512_castpd_ps (_mm512_insertf64x4 (
+            _mm512_castps_pd (_mm512_castps256_ps512 (sinesLow)), _mm256_castps_pd (sinesHigh), 1));
+        const __m512 target = _mm512_add_ps (base, _mm512_mul_ps (sines, _mm512_set1_ps (current.modDepth)));
+        delay = _mm512_add_ps (delay, _mm512_mul_ps (_mm512_sub_ps (target, delay), smoothing));
+
+        const __m512 d = _mm512_min_ps (_mm512_max_ps (delay, one), maxDelay);
+        const __m512i k = _mm512_cvttps_epi32 (d);
+        const __m512 f = _mm512_sub_ps (d, _mm512_cvtepi32_ps (k));
+        __m512i a = _mm512_sub_epi32 (writePos, k);
+        a = _mm512_mask_add_epi32 (a, _mm512_cmplt_epi32_mask (a, zeroInt), a, size);
+        __m512i b = _mm512_sub_epi32 (a, oneInt);
+        b = _mm512_mask_add_epi32 (b, _mm512_cmplt_epi32_mask (b, zeroInt), b, size);
+        const __m512 va = _mm512_i32gather_ps (_mm512_add_epi32 (offset, a), storage, 4);
+        const __m512 vb = _mm512_i32gather_ps (_mm512_add_epi32 (offset, b), storage, 4);
+        __m512 v = _mm512_add_ps (_mm512_mul_ps (va, _mm512_sub_ps (one, f)), _mm512_mul_ps (vb, f));
+
+        v = butterfly (v, partner1, 0xAAAA);
+        v = butterfly (v, partner2, 0xCCCC);
+        v = butterfly (v, partner4, 0xF0F0);
+        v = butterfly (v, partner8, 0xFF00);
+        v = _mm512_mul_ps (v, quarter);
+
+        const __m512 drive = _mm512_set1_ps (current.loopDrive);
+        damp = _mm512_add_ps (damp, _mm512_mul_ps (_mm512_sub_ps (v, damp), dampCoeff));
+        highPass = _mm512_add_ps (
+            highPass, _mm512_mul_ps (_mm512_sub_ps (damp, highPass), _mm512_set1_ps (current.highPassCoeff)));
+        __m512 y = _mm512_mul_ps (_mm512_sub_ps (damp, highPass), drive);
+        y = _mm512_min_ps (highClamp, _mm512_max_ps (lowClamp, y));
+        const __m512 square = _mm512_mul_ps (y, y);
+        y = _mm512_div_ps (_mm512_mul_ps (y, _mm512_add_ps (c27, square)), _mm512_add_ps (c27, _mm512_mul_ps (c9, square)));
+        y = _mm512_div_ps (y, drive);
+        const __m512 out = _mm512_add_ps (
+            _mm512_mul_ps (y, feedback), _mm512_mul_ps (sign, inject));
+
+        _mm512_i32scatter_ps (storage, _mm512_add_epi32 (offset, writePos), out, 4);
+        const __m512i next = _mm512_add_epi32 (writePos, oneInt);
+        writePos = _mm512_mask_mov_epi32 (next, _mm512_cmpge_epi32_mask (next, size), zeroInt);
+
+        alignas (64) float lines[numLines];
+        _mm512_store_ps (lines, v);
+        outputSample (lines, left, right, i, inL, inR);
+    }
+
+    _mm512_storeu_si512 (lineWritePos.data(), writePos);
+    _mm512_storeu_ps (lineDelay.data(), delay);
+    _mm512_storeu_ps (dampState.data(), damp);
+    _mm512_storeu_ps (highPassState.data(), highPass);
+    _mm512_storeu_ps (current.feedback.data(), feedback);
+    _mm512_storeu_ps (current.dampCoeff.data(), dampCoeff);
+}
+
+#pragma GCC diagnostic pop
+
+FdnReverb::SimdPath FdnReverb::bestSimdPath() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return SimdPath::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return SimdPath::avx2;
+    return SimdPath::generic;
+}
+
+bool FdnReverb::useSimdPath (SimdPath path) noexcept
+{
+    if (static_cast<int> (path) > static_cast<int> (bestSimdPath()))
+        return false;
+
+    simdPath = path;
+    modulators.useSimdPath (path);
+    processLines = path == SimdPath::avx512 ? &FdnReverb::processLinesAvx512
+                 : path == SimdPath::avx2   ? &FdnReverb::processLinesAvx2
+                                            : &FdnReverb::processLinesGeneric;
+    return true;
+}
+
+void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
+{
+    if (!isPrepared())
+        return;
+
+    computeTargets (size, mix);
+
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const bool silentInput = restingEnabled && isSilent (left, right, numSamples);
+    if (silentInput && quietSamples >= restSpan())
+    {
+        // The output is the silent input: the wet part of a silent network is zero.
+        rest (numSamples);
+        return;
+    }
+    resting = false;
+
+    (this->*processLines) (left, right, numSamples);
+
+    if (silentInput)
+    {
+        const bool quiet = peakOfLastWrites (numSamples) <= restThreshold;
+        quietSamples = quiet ? std::min (quietSamples + numSamples, restSpan()) : 0;
+    }
+    else
+    {
+        quietSamples = 0;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ReverbSimdPath.h"
+
 // Sines of a bank of steadily advancing phases, one per lane, for the reverb's
 // delay modulation. Each lane keeps its phase (0 to below 1) exactly as a direct
 // evaluation would, and a rotating phasor gives sin (2 pi phase) without a sine
@@ -24,13 +26,21 @@ public:
 
     // Advances every lane by its step (subtracting 1 once the phase reaches 1)
     // and returns sin (2 pi phase) of the new phases, one per lane.
-    const double* advance() noexcept;
+    const double* advance() noexcept { return (this->*step)(); }
+
+    // Steps the lanes with the path's vector instructions: the same arithmetic,
+    // lane for lane, so every path gives the same values.
+    void useSimdPath (ReverbSimdPath path) noexcept;
 
     double getPhase (int lane) const noexcept { return phases[lane]; }
     double getIncrement (int lane) const noexcept { return increments[lane]; }
 
 private:
     void seedLane (int lane) noexcept;
+    const double* advanceLanes() noexcept;
+    const double* advanceGeneric() noexcept;
+    const double* advanceAvx2() noexcept;
+    const double* advanceAvx512() noexcept;
 
     alignas (32) double phases[numLanes];
     alignas (32) double increments[numLanes];
@@ -39,4 +49,5 @@ private:
     alignas (32) double stepSines[numLanes];
     alignas (32) double stepCosines[numLanes];
     int samplesUntilResync = resyncInterval;
+    const double* (FdnReverbModulators::*step)() noexcept = &FdnReverbModulators::advanceGeneric;
 };
