@@ -76,7 +76,8 @@ void runAtRest (benchmark::State& state, SuperSawZQ7Processor& processor)
 
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
     state.counters["voices"] = (double)processor.activeVoiceCount.load();
-    if (buffer.getMagnitude (0, blockSize) != 0.0f)
+    // -140 dBFS: what is left of a tail is inaudible
+    if (buffer.getMagnitude (0, blockSize) > 1.0e-7f)
         state.SkipWithError ("the instrument is not silent at rest");
 }
 

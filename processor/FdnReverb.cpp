@@ -241,23 +241,21 @@ void FdnReverb::rest (int numSamples) noexcept
     }
 
     // Once a sample's smoothing changes nothing, no later one in this block will.
-    bool settled = false;
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (bool settled = false; i < numSamples && !settled; ++i)
     {
-        if (!settled)
-        {
-            const Settings before = current;
-            smoothSettings();
-            settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
-                   && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
-                   && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
-                   && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
-                   && before.width == current.width && before.loopDrive == current.loopDrive
-                   && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
-        }
-
+        const Settings before = current;
+        smoothSettings();
+        settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
+               && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
+               && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
+               && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
+               && before.width == current.width && before.loopDrive == current.loopDrive
+               && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
         advanceLineDelays (modulators.advance() + numDiffusers);
     }
+
+    (this->*restLines) (numSamples - i);
 
     // Zeros over zeros: only the positions move.
     auto moved = [numSamples] (int position, int size) noexcept
@@ -339,8 +337,8 @@ void FdnReverb::smoothSettings() noexcept
 
 // Everything in front of the lines for one sample: the shared settings' smoothing, the
 // pre-delay, the diffusers and the early reflections. Returns what is injected
-// into the lines and points lineSines at the line modulators' new sines.
-KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const double*& lineSines) noexcept
+// into the lines; sines are the modulators' values for this sample.
+KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const double* sines) noexcept
 {
     smoothSharedSettings();
 
@@ -350,8 +348,6 @@ KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const do
     float x = AudioMath::readInterpolated (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
     if (++preDelayWritePos >= preDelaySize)
         preDelayWritePos = 0;
-
-    const double* sines = modulators.advance();
 
     for (int k = 0; k < numDiffusers; ++k)
     {
@@ -381,7 +377,6 @@ KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const do
     if (++earlyWritePos >= earlySize)
         earlyWritePos = 0;
 
-    lineSines = sines + numDiffusers;
     return (x + er) * injectGain;
 }
 
@@ -423,10 +418,10 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
             current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * smoothingCoeff;
         for (int n = 0; n < numLines; ++n)
             current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * smoothingCoeff;
-        const double* lineSines = nullptr;
-        const float inject = frontSample (inL, inR, lineSines);
+        const double* sines = modulators.advance();
+        const float inject = frontSample (inL, inR, sines);
 
-        advanceLineDelays (lineSines);
+        advanceLineDelays (sines + numDiffusers);
 
         alignas (32) float v[numLines];
         for (int n = 0; n < numLines; ++n)
@@ -458,11 +453,44 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
     }
 }
 
+void FdnReverb::restLinesGeneric (int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        advanceLineDelays (modulators.advance() + numDiffusers);
+}
+
 // The vector paths do the lines' arithmetic of the generic path lane for lane, in
 // the same order and without fused multiply-adds (the file is built with
 // -ffp-contract=off), so they round the same: min and max take their operands in
 // the order that gives std::clamp's answer, NaN included, and the Hadamard
 // butterfly forms every a + b and a - b from the same two values.
+
+KELVO_TARGET ("avx2") void FdnReverb::restLinesAvx2 (int numSamples) noexcept
+{
+    const __m256 smoothing = _mm256_set1_ps (smoothingCoeff);
+    const __m256 modDepth = _mm256_set1_ps (current.modDepth);
+    __m256 base[2], delay[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        base[h] = _mm256_cvtepi32_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lineLength.data() + 8 * h)));
+        delay[h] = _mm256_load_ps (lineDelay.data() + 8 * h);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double* lineSines = modulators.advanceAvx2Inline() + numDiffusers;
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256 sines = _mm256_set_m128 (
+                _mm256_cvtpd_ps (_mm256_loadu_pd (lineSines + 8 * h + 4)), _mm256_cvtpd_ps (_mm256_loadu_pd (lineSines + 8 * h)));
+            const __m256 target = _mm256_add_ps (base[h], _mm256_mul_ps (sines, modDepth));
+            delay[h] = _mm256_add_ps (delay[h], _mm256_mul_ps (_mm256_sub_ps (target, delay[h]), smoothing));
+        }
+    }
+
+    for (int h = 0; h < 2; ++h)
+        _mm256_store_ps (lineDelay.data() + 8 * h, delay[h]);
+}
 
 KELVO_TARGET ("avx2") void FdnReverb::processLinesAvx2 (float* left, float* right, int numSamples) noexcept
 {
@@ -501,13 +529,14 @@ KELVO_TARGET ("avx2") void FdnReverb::processLinesAvx2 (float* left, float* righ
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-        const double* lineSines = nullptr;
+        const double* sines = modulators.advanceAvx2Inline();
+        const double* lineSines = sines + numDiffusers;
         for (int h = 0; h < 2; ++h)
         {
             feedback[h] = _mm256_add_ps (feedback[h], _mm256_mul_ps (_mm256_sub_ps (feedbackTarget[h], feedback[h]), smoothing));
             dampCoeff[h] = _mm256_add_ps (dampCoeff[h], _mm256_mul_ps (_mm256_sub_ps (dampTarget[h], dampCoeff[h]), smoothing));
         }
-        const __m256 inject = _mm256_set1_ps (frontSample (inL, inR, lineSines));
+        const __m256 inject = _mm256_set1_ps (frontSample (inL, inR, sines));
         const __m256 modDepth = _mm256_set1_ps (current.modDepth);
 
         __m256 v[2];
@@ -606,6 +635,27 @@ KELVO_TARGET ("avx512f") KELVO_ALWAYS_INLINE __m512 butterfly (__m512 x, __m512i
 }
 } // namespace
 
+KELVO_TARGET ("avx512f") void FdnReverb::restLinesAvx512 (int numSamples) noexcept
+{
+    const __m512 smoothing = _mm512_set1_ps (smoothingCoeff);
+    const __m512 modDepth = _mm512_set1_ps (current.modDepth);
+    const __m512 base = _mm512_cvtepi32_ps (_mm512_loadu_si512 (lineLength.data()));
+    __m512 delay = _mm512_loadu_ps (lineDelay.data());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double* lineSines = modulators.advanceAvx512Inline() + numDiffusers;
+        const __m256 sinesLow = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines));
+        const __m256 sinesHigh = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines + 8));
+        const __m512 sines = _mm512_castpd_ps (_mm512_insertf64x4 (
+            _mm512_castps_pd (_mm512_castps256_ps512 (sinesLow)), _mm256_castps_pd (sinesHigh), 1));
+        const __m512 target = _mm512_add_ps (base, _mm512_mul_ps (sines, modDepth));
+        delay = _mm512_add_ps (delay, _mm512_mul_ps (_mm512_sub_ps (target, delay), smoothing));
+    }
+
+    _mm512_storeu_ps (lineDelay.data(), delay);
+}
+
 KELVO_TARGET ("avx512f") void FdnReverb::processLinesAvx512 (float* left, float* right, int numSamples) noexcept
 {
     float* const storage = lineStorage.data();
@@ -644,10 +694,11 @@ KELVO_TARGET ("avx512f") void FdnReverb::processLinesAvx512 (float* left, float*
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-        const double* lineSines = nullptr;
+        const double* modSines = modulators.advanceAvx512Inline();
+        const double* lineSines = modSines + numDiffusers;
         feedback = _mm512_add_ps (feedback, _mm512_mul_ps (_mm512_sub_ps (feedbackTarget, feedback), smoothing));
         dampCoeff = _mm512_add_ps (dampCoeff, _mm512_mul_ps (_mm512_sub_ps (dampTarget, dampCoeff), smoothing));
-        const __m512 inject = _mm512_set1_ps (frontSample (inL, inR, lineSines));
+        const __m512 inject = _mm512_set1_ps (frontSample (inL, inR, modSines));
 
         const __m256 sinesLow = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines));
         const __m256 sinesHigh = _mm512_cvtpd_ps (_mm512_loadu_pd (lineSines + 8));
@@ -724,6 +775,9 @@ bool FdnReverb::useSimdPath (SimdPath path) noexcept
     processLines = path == SimdPath::avx512 ? &FdnReverb::processLinesAvx512
                  : path == SimdPath::avx2   ? &FdnReverb::processLinesAvx2
                                             : &FdnReverb::processLinesGeneric;
+    restLines = path == SimdPath::avx512 ? &FdnReverb::restLinesAvx512
+              : path == SimdPath::avx2   ? &FdnReverb::restLinesAvx2
+                                         : &FdnReverb::restLinesGeneric;
     return true;
 }
 

@@ -103,11 +103,15 @@ private:
     void smoothSettings() noexcept;
     void smoothSharedSettings() noexcept;
     void clearSignal() noexcept;
-    float frontSample (float inL, float inR, const double*& lineSines) noexcept;
+    float frontSample (float inL, float inR, const double* sines) noexcept;
     void outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept;
     void processLinesGeneric (float* left, float* right, int numSamples) noexcept;
     void processLinesAvx2 (float* left, float* right, int numSamples) noexcept;
     void processLinesAvx512 (float* left, float* right, int numSamples) noexcept;
+    // The modulated line delays moving on through a rest, settings settled.
+    void restLinesGeneric (int numSamples) noexcept;
+    void restLinesAvx2 (int numSamples) noexcept;
+    void restLinesAvx512 (int numSamples) noexcept;
     void rest (int numSamples) noexcept;
     void advanceLineDelays (const double* lineSines) noexcept;
     float peakOfLastWrites (int numSamples) const noexcept;
@@ -157,4 +161,5 @@ private:
 
     SimdPath simdPath = SimdPath::generic;
     void (FdnReverb::*processLines) (float*, float*, int) noexcept = &FdnReverb::processLinesGeneric;
+    void (FdnReverb::*restLines) (int) noexcept = &FdnReverb::restLinesGeneric;
 };

@@ -78,10 +78,15 @@ inline __attribute__ ((always_inline)) const double* FdnReverbModulators::advanc
     }
     else
     {
-        for (int lane = 0; lane < numLanes; ++lane)
-            seedLane (lane);
-        samplesUntilResync = resyncInterval;
+        reseed();
     }
 
     return sines;
+}
+
+void FdnReverbModulators::reseed() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        seedLane (lane);
+    samplesUntilResync = resyncInterval;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 #include <random>
+#include <tuple>
 #include <vector>
 
 // The reverb resting on silence, against the same reverb with resting turned off.
@@ -42,7 +43,9 @@ std::ostream& operator<< (std::ostream& out, const RestCase& c)
     return out << c.name;
 }
 
-class FdnReverbRest : public ::testing::TestWithParam<RestCase>
+using SimdPath = FdnReverb::SimdPath;
+
+class FdnReverbRest : public ::testing::TestWithParam<std::tuple<RestCase, SimdPath>>
 {
 };
 } // namespace
@@ -56,8 +59,11 @@ class FdnReverbRest : public ::testing::TestWithParam<RestCase>
 // network, so there is no step.
 TEST_P (FdnReverbRest, StaysWithinTheRestLevelOfANetworkThatNeverRests)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    const SimdPath path = std::get<1> (GetParam());
     FdnReverb resting, running;
+    if (!resting.useSimdPath (path) || !running.useSimdPath (path))
+        GTEST_SKIP() << "this machine lacks the path";
     resting.prepare (c.sampleRate);
     running.prepare (c.sampleRate);
     running.setRestingEnabled (false);
@@ -110,7 +116,7 @@ TEST_P (FdnReverbRest, StaysWithinTheRestLevelOfANetworkThatNeverRests)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbRest,
-    ::testing::Values (
+    ::testing::Combine (::testing::Values (
         RestCase { "largest size, full mix, 256-sample blocks", 48000.0, 256,
             { { 0.5, true, 1.0f, 1.0f }, { 14.0, false, 1.0f, 1.0f }, { 0.3, true, 1.0f, 1.0f },
                 { 14.0, false, 1.0f, 1.0f } } },
@@ -119,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbRest,
             { { 0.4, true, 0.3f, 0.5f }, { 6.0, false, 0.3f, 0.5f }, { 0.05, false, 0.9f, 0.2f },
                 { 0.3, true, 0.9f, 0.2f }, { 12.0, false, 0.0f, 1.0f } } },
         RestCase { "smallest size, one long rest", 96000.0, 512,
-            { { 0.2, true, 0.0f, 0.7f }, { 40.0, false, 0.0f, 0.7f }, { 0.2, true, 0.0f, 0.7f } } }));
+            { { 0.2, true, 0.0f, 0.7f }, { 40.0, false, 0.0f, 0.7f }, { 0.2, true, 0.0f, 0.7f } } }),
+        ::testing::Values (SimdPath::generic, SimdPath::avx2, SimdPath::avx512)));
 
 // A cleared network is silence already: after prepare or reset the reverb rests on
 // the first silent block, and a block with sound wakes it at once.
