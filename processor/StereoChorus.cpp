@@ -108,6 +108,11 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
 
     silentSamples = zeros == numSamples ? std::min (delayLength, silentSamples + numSamples) : zeros;
 
+    (this->*renderSamples) (left, right, numSamples);
+}
+
+inline __attribute__ ((always_inline)) void StereoChorus::render (float* left, float* right, int numSamples) noexcept
+{
     float* lineL = delayLines[0].data();
     float* lineR = delayLines[1].data();
     const float fs = static_cast<float> (sampleRate);
@@ -132,10 +137,11 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
         lineL[writePos] = inL;
         lineR[writePos] = inR;
 
+        // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
         auto tap = [&] (const float* line, float offset) noexcept
         {
             float q = phase + offset;
-            q -= std::floor (q);
+            q = q >= 1.0f ? q - 1.0f : q;
             return AudioMath::readInterpolated (
                 line, delayLength, writePos, std::sin (AudioMath::twoPi * q) * modDepth + baseDelay);
         };
@@ -152,4 +158,26 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
         if (right != nullptr)
             right[i] = wetGain * wetR + dryGain * inR;
     }
+}
+
+void StereoChorus::renderGeneric (float* left, float* right, int numSamples) noexcept
+{
+    render (left, right, numSamples);
+}
+
+// The same loop with the AVX2 encoding of the same instructions and a rounding
+// instruction for floor (no fused multiply-adds: this target has none).
+__attribute__ ((target ("avx2"))) void StereoChorus::renderAvx2 (float* left, float* right, int numSamples) noexcept
+{
+    render (left, right, numSamples);
+}
+
+bool StereoChorus::useVectorPath (bool useAvx2) noexcept
+{
+    __builtin_cpu_init();
+    if (useAvx2 && !__builtin_cpu_supports ("avx2"))
+        return false;
+
+    renderSamples = useAvx2 ? &StereoChorus::renderAvx2 : &StereoChorus::renderGeneric;
+    return true;
 }
