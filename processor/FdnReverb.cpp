@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #define KELVO_TARGET(isa) __attribute__ ((target (isa)))
 #define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
@@ -133,6 +134,7 @@ void FdnReverb::prepare (double newSampleRate)
     primed = false;
     reset();
 }
+
 
 void FdnReverb::reset() noexcept
 {
@@ -270,6 +272,12 @@ void FdnReverb::rest (int numSamples) noexcept
 
 void FdnReverb::computeTargets (float size, float mix) noexcept
 {
+    // The same controls (bit for bit) give the same targets: only a change needs the sums below.
+    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0 && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
+        return;
+    lastSize = size;
+    lastMix = mix;
+
     const float s = AudioMath::clampUnit (size);
     const float m = AudioMath::clampUnit (mix);
     const float fs = static_cast<float> (sampleRate);

@@ -148,6 +148,9 @@ private:
     Settings current;
 
     bool primed = false;
+    // The controls the targets were last computed for.
+    float lastSize = 0.0f;
+    float lastMix = 0.0f;
     double sampleRate = 44100.0;
     float smoothingCoeff = 0.0f;
     float preDelaySmoothingCoeff = 0.0f;

@@ -173,9 +173,8 @@ void SuperSawZQ7Processor::releaseResources() { }
 
 bool SuperSawZQ7Processor::voicesMayRead (const juce::MidiBuffer& midi) const noexcept
 {
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (synth.getVoice (i)->isVoiceActive())
-            return true;
+    if (synth.countActiveVoices() > 0)
+        return true;
 
     for (const auto metadata : midi)
         if (metadata.getMessage().isNoteOn())
@@ -222,11 +221,7 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
-    int active = 0;
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (synth.getVoice (i)->isVoiceActive())
-            ++active;
-    MeterValues::publishVoiceCount (activeVoiceCount, active);
+    MeterValues::publishVoiceCount (activeVoiceCount, synth.countActiveVoices());
 
     // the bus layout never admits a buffer without channels; touch nothing if one arrives
     if (numChannels < 1)

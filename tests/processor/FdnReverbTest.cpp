@@ -1200,3 +1200,30 @@ TEST (FdnReverb, ResetRestartsTheLineModulationAndLeavesTheDiffusersRunning)
     EXPECT_LT (worst, 1e-4);
     EXPECT_GT (peak, 0.01);
 }
+
+// Each block's controls set its targets, whichever of the two moved alone, and a
+// control that comes back gives back the same targets.
+TEST (FdnReverb, EveryBlockTakesTheTargetsOfItsOwnControls)
+{
+    FdnReverb reverb, fresh;
+    reverb.prepare (48000.0);
+    std::vector<float> left (64), right (64);
+
+    struct Step
+    {
+        float size, mix;
+    };
+    const Step steps[] = { { 0.3f, 0.2f }, { 0.3f, 0.9f }, { 0.8f, 0.9f }, { 0.8f, 0.9f }, { 0.3f, 0.2f } };
+    for (const auto& step : steps)
+    {
+        reverb.process (left.data(), right.data(), 64, step.size, step.mix);
+        fresh.prepare (48000.0);
+        fresh.process (left.data(), right.data(), 64, step.size, step.mix);
+        const auto& got = reverb.getTargets();
+        const auto& want = fresh.getTargets();
+        EXPECT_EQ (got.dryGain, want.dryGain) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.wetGain, want.wetGain) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.feedback, want.feedback) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.preDelay, want.preDelay) << step.size << ", " << step.mix;
+    }
+}
