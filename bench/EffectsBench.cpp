@@ -69,22 +69,9 @@ struct StereoBlock
     }
 };
 
-// Argument 0 runs the chorus's generic build, 1 its AVX2 build.
-bool useChorusPath (benchmark::State& state, StereoChorus& chorus)
-{
-    const bool avx2 = state.range (0) != 0;
-    state.SetLabel (avx2 ? "AVX2" : "generic");
-    if (chorus.useVectorPath (avx2))
-        return true;
-    state.SkipWithError ("this machine lacks the path");
-    return false;
-}
-
 void chorusStereo48k (benchmark::State& state)
 {
     StereoChorus chorus;
-    if (!useChorusPath (state, chorus))
-        return;
     chorus.setParameters (0.6f, 0.5f, 0.35f);
     chorus.prepare (sampleRate);
     NoiseSource source;
@@ -186,42 +173,6 @@ void reverbSpeedUp (benchmark::State& state)
         state.counters["speedup_vs_generic"] = genericSeconds / vectorSeconds;
 }
 
-// The chorus's AVX2 build against its generic one, taking turns as the reverbs do.
-void chorusSpeedUp (benchmark::State& state)
-{
-    StereoChorus vector, generic;
-    if (!useChorusPath (state, vector))
-        return;
-    generic.useVectorPath (false);
-    for (auto* chorus : { &vector, &generic })
-    {
-        chorus->setParameters (0.6f, 0.5f, 0.35f);
-        chorus->prepare (sampleRate);
-    }
-    NoiseSource source;
-    StereoBlock block;
-
-    double vectorSeconds = 0.0;
-    double genericSeconds = 0.0;
-    for (auto _ : state)
-    {
-        for (auto* chorus : { &generic, &vector })
-        {
-            const double start = threadSeconds();
-            for (int b = 0; b < 32; ++b)
-            {
-                source.fill (block.left, block.right);
-                chorus->process (block.left.data(), block.right.data(), blockSize);
-                benchmark::DoNotOptimize (block.left.data());
-                benchmark::ClobberMemory();
-            }
-            (chorus == &vector ? vectorSeconds : genericSeconds) += threadSeconds() - start;
-        }
-    }
-    if (vectorSeconds > 0.0)
-        state.counters["speedup_vs_generic"] = genericSeconds / vectorSeconds;
-}
-
 // The effects resting on silence, as they do once a tail has died away.
 void chorusAtRest48k (benchmark::State& state)
 {
@@ -310,8 +261,7 @@ void reverbModulatorsDirectSine (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (chorusStereo48k)->Arg (0)->Arg (1);
-BENCHMARK (chorusSpeedUp)->Arg (1);
+BENCHMARK (chorusStereo48k);
 #define KELVO_REVERB_PATHS                                                                               \
     Arg (static_cast<int> (FdnReverb::SimdPath::generic))                                                \
         ->Arg (static_cast<int> (FdnReverb::SimdPath::avx2))                                             \

@@ -108,11 +108,6 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
 
     silentSamples = zeros == numSamples ? std::min (delayLength, silentSamples + numSamples) : zeros;
 
-    (this->*renderSamples) (left, right, numSamples);
-}
-
-inline __attribute__ ((always_inline)) void StereoChorus::render (float* left, float* right, int numSamples) noexcept
-{
     float* lineL = delayLines[0].data();
     float* lineR = delayLines[1].data();
     const float fs = static_cast<float> (sampleRate);
@@ -158,26 +153,4 @@ inline __attribute__ ((always_inline)) void StereoChorus::render (float* left, f
         if (right != nullptr)
             right[i] = wetGain * wetR + dryGain * inR;
     }
-}
-
-void StereoChorus::renderGeneric (float* left, float* right, int numSamples) noexcept
-{
-    render (left, right, numSamples);
-}
-
-// The same loop with the AVX2 encoding of the same instructions and a rounding
-// instruction for floor (no fused multiply-adds: this target has none).
-__attribute__ ((target ("avx2"))) void StereoChorus::renderAvx2 (float* left, float* right, int numSamples) noexcept
-{
-    render (left, right, numSamples);
-}
-
-bool StereoChorus::useVectorPath (bool useAvx2) noexcept
-{
-    __builtin_cpu_init();
-    if (useAvx2 && !__builtin_cpu_supports ("avx2"))
-        return false;
-
-    renderSamples = useAvx2 ? &StereoChorus::renderAvx2 : &StereoChorus::renderGeneric;
-    return true;
 }

@@ -15,7 +15,7 @@
 class StereoChorus
 {
 public:
-    StereoChorus() { useVectorPath (true); }
+    StereoChorus() = default;
 
     // Sizes and clears the lines for the rate (non-finite or below 1 Hz runs at 1 Hz),
     // restarts the modulation and lets the smoothed settings jump to their targets.
@@ -37,10 +37,6 @@ public:
     void setRestingEnabled (bool shouldRest) noexcept { restingEnabled = shouldRest; }
     bool isResting() const noexcept { return restingEnabled && silentSamples >= delayLength; }
 
-    // Runs the loop built for AVX2 (the default where the machine has it) or the
-    // generic build; both give the same samples. False if the machine lacks AVX2.
-    bool useVectorPath (bool useAvx2) noexcept;
-
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayLength() const noexcept { return delayLength; }
     float getPhase() const noexcept { return phase; }
@@ -54,9 +50,6 @@ public:
 
 private:
     void advanceModulation (int numSamples) noexcept;
-    void render (float* left, float* right, int numSamples) noexcept;
-    void renderGeneric (float* left, float* right, int numSamples) noexcept;
-    void renderAvx2 (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];
@@ -73,5 +66,4 @@ private:
     // Samples since the last one that was not zero, counted up to the line length.
     int silentSamples = 0;
     bool restingEnabled = true;
-    void (StereoChorus::*renderSamples) (float*, float*, int) noexcept = &StereoChorus::renderGeneric;
 };

@@ -504,34 +504,3 @@ TEST (StereoChorus, RestingOnSilenceChangesNoSample)
     EXPECT_EQ (resting.getPhase(), running.getPhase());
     EXPECT_GT (restingBlocks, 400);
 }
-
-// The AVX2 build against the generic one, bit for bit, with the settings moving
-// and a rate high enough to wrap the phase often. Skipped on a machine without AVX2.
-TEST (StereoChorus, Avx2BuildGivesTheGenericSamplesExactly)
-{
-    StereoChorus vector = makeChorus (44100.0, 0.6f, 0.5f, 0.35f);
-    StereoChorus generic = makeChorus (44100.0, 0.6f, 0.5f, 0.35f);
-    if (!vector.useVectorPath (true))
-        GTEST_SKIP() << "AVX2 is not available on this machine";
-    ASSERT_TRUE (generic.useVectorPath (false));
-
-    std::vector<float> left = makeNoise (44100 * 2, 0.9f, 21), right = makeNoise (44100 * 2, 0.9f, 22);
-    std::vector<float> refLeft = left, refRight = right;
-    const int total = static_cast<int> (left.size());
-    for (int start = 0, block = 0; start < total; start += 256, ++block)
-    {
-        const int n = std::min (256, total - start);
-        const float rate = block % 40 < 20 ? 0.3f : 9.0f;
-        const float depth = 0.5f + 0.5f * std::sin (0.05f * block);
-        const float mix = 0.5f + 0.5f * std::cos (0.03f * block);
-        vector.setParameters (rate, depth, mix);
-        generic.setParameters (rate, depth, mix);
-        vector.process (left.data() + start, right.data() + start, n);
-        generic.process (refLeft.data() + start, refRight.data() + start, n);
-    }
-    for (size_t i = 0; i < left.size(); ++i)
-    {
-        ASSERT_EQ (left[i], refLeft[i]) << "sample " << i;
-        ASSERT_EQ (right[i], refRight[i]) << "sample " << i;
-    }
-}
