@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <ctime>
 #include <vector>
 
 // The chorus and the reverb as the processor runs them: 48 kHz stereo, 256-sample
@@ -91,9 +92,34 @@ void chorusStereo48k (benchmark::State& state)
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
+const char* pathName (FdnReverb::SimdPath path)
+{
+    return path == FdnReverb::SimdPath::avx512 ? "AVX-512" : (path == FdnReverb::SimdPath::avx2 ? "AVX2" : "generic");
+}
+
+// Puts the reverb on the benchmark's path (its argument), or skips a path the machine lacks.
+bool usePath (benchmark::State& state, FdnReverb& reverb)
+{
+    const auto path = static_cast<FdnReverb::SimdPath> (state.range (0));
+    state.SetLabel (pathName (path));
+    if (reverb.useSimdPath (path))
+        return true;
+    state.SkipWithError ("this machine lacks the path");
+    return false;
+}
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
 void reverbStereo48k (benchmark::State& state)
 {
     FdnReverb reverb;
+    if (!usePath (state, reverb))
+        return;
     reverb.prepare (sampleRate);
     NoiseSource source;
     StereoBlock block;
@@ -109,6 +135,82 @@ void reverbStereo48k (benchmark::State& state)
     }
     if (!block.isFinite())
         state.SkipWithError ("the reverb output is not finite");
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
+}
+
+// A vector path's speed-up over the generic path, measured in the same run: the two
+// reverbs take turns at 32 blocks each, so a busy machine slows both alike.
+// speedup_vs_generic is the generic path's CPU time over the vector path's.
+void reverbSpeedUp (benchmark::State& state)
+{
+    FdnReverb vector, generic;
+    if (!usePath (state, vector))
+        return;
+    generic.useSimdPath (FdnReverb::SimdPath::generic);
+    vector.prepare (sampleRate);
+    generic.prepare (sampleRate);
+    NoiseSource source;
+    StereoBlock block;
+
+    double vectorSeconds = 0.0;
+    double genericSeconds = 0.0;
+    for (auto _ : state)
+    {
+        for (auto* reverb : { &generic, &vector })
+        {
+            const double start = threadSeconds();
+            for (int b = 0; b < 32; ++b)
+            {
+                source.fill (block.left, block.right);
+                reverb->process (block.left.data(), block.right.data(), blockSize, 0.7f, 0.2f);
+                benchmark::DoNotOptimize (block.left.data());
+                benchmark::ClobberMemory();
+            }
+            (reverb == &vector ? vectorSeconds : genericSeconds) += threadSeconds() - start;
+        }
+    }
+    if (vectorSeconds > 0.0)
+        state.counters["speedup_vs_generic"] = genericSeconds / vectorSeconds;
+}
+
+// The effects resting on silence, as they do once a tail has died away.
+void chorusAtRest48k (benchmark::State& state)
+{
+    StereoChorus chorus;
+    chorus.setParameters (0.6f, 0.5f, 0.35f);
+    chorus.prepare (sampleRate);
+    StereoBlock block;
+    for (int b = 0; b < 20; ++b)
+        chorus.process (block.left.data(), block.right.data(), blockSize);
+
+    const AudioRateCounters counters (sampleRate);
+    for (auto _ : state)
+    {
+        chorus.setParameters (0.6f, 0.5f, 0.35f);
+        chorus.process (block.left.data(), block.right.data(), blockSize);
+        benchmark::DoNotOptimize (block.left.data());
+        benchmark::ClobberMemory();
+    }
+    if (!chorus.isResting())
+        state.SkipWithError ("the chorus does not rest");
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
+}
+
+void reverbAtRest48k (benchmark::State& state)
+{
+    FdnReverb reverb;
+    reverb.prepare (sampleRate);
+    StereoBlock block;
+
+    const AudioRateCounters counters (sampleRate);
+    for (auto _ : state)
+    {
+        reverb.process (block.left.data(), block.right.data(), blockSize, 0.7f, 0.2f);
+        benchmark::DoNotOptimize (block.left.data());
+        benchmark::ClobberMemory();
+    }
+    if (!reverb.isResting())
+        state.SkipWithError ("the reverb does not rest");
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
@@ -160,6 +262,13 @@ void reverbModulatorsDirectSine (benchmark::State& state)
 } // namespace
 
 BENCHMARK (chorusStereo48k);
-BENCHMARK (reverbStereo48k);
+#define KELVO_REVERB_PATHS                                                                               \
+    Arg (static_cast<int> (FdnReverb::SimdPath::generic))                                                \
+        ->Arg (static_cast<int> (FdnReverb::SimdPath::avx2))                                             \
+        ->Arg (static_cast<int> (FdnReverb::SimdPath::avx512))
+BENCHMARK (reverbStereo48k)->KELVO_REVERB_PATHS;
+BENCHMARK (reverbSpeedUp)->Arg (static_cast<int> (FdnReverb::SimdPath::avx2))->Arg (static_cast<int> (FdnReverb::SimdPath::avx512));
+BENCHMARK (chorusAtRest48k);
+BENCHMARK (reverbAtRest48k);
 BENCHMARK (reverbModulatorsPhasor);
 BENCHMARK (reverbModulatorsDirectSine);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "processor/FdnReverbSample.h"
 
 namespace
 {
@@ -17,9 +20,6 @@ constexpr double lineRatesHz[FdnReverb::numLines]
 // Points at size 0, 0.2, 0.4, 0.6, 0.8 and 1.
 constexpr float decayTimeCurve[6] = { 0.271f, 0.48f, 0.759f, 1.156f, 1.606f, 2.32f };
 constexpr float wetLevelCurve[6] = { 4.396f, 3.868f, 3.462f, 3.139f, 2.932f, 2.758f };
-
-constexpr float injectGain = 0.2121f;
-constexpr float outputScale = 0.35355338f; // 1 / sqrt (8): eight lines per side
 
 float readCurve (const float (&curve)[6], float size) noexcept
 {
@@ -68,7 +68,10 @@ inline void hadamard16 (float* v) noexcept
 }
 } // namespace
 
-FdnReverb::FdnReverb() = default;
+FdnReverb::FdnReverb()
+{
+    useSimdPath (bestSimdPath());
+}
 
 void FdnReverb::prepare (double newSampleRate)
 {
@@ -88,9 +91,10 @@ void FdnReverb::prepare (double newSampleRate)
 
         lineLength[n] = length;
         lineBufferSize[n] = length + lineHeadroom;
-        delayLines[n].assign (static_cast<size_t> (lineBufferSize[n]), 0.0f);
+        lineOffset[n] = n > 0 ? lineOffset[n - 1] + lineBufferSize[n - 1] : 0;
         lineWritePos[n] = 0;
     }
+    lineStorage.assign (static_cast<size_t> (lineOffset[numLines - 1] + lineBufferSize[numLines - 1]), 0.0f);
 
     allpassModDepth = static_cast<float> (fs * 0.0003);
     const int allpassHeadroom = static_cast<int> (std::ceil (allpassModDepth)) + 6;
@@ -125,34 +129,149 @@ void FdnReverb::prepare (double newSampleRate)
     reset();
 }
 
+
 void FdnReverb::reset() noexcept
 {
+    clearSignal();
+
     for (int n = 0; n < numLines; ++n)
     {
-        std::fill (delayLines[n].begin(), delayLines[n].end(), 0.0f);
         lineWritePos[n] = 0;
-        dampState[n] = 0.0f;
-        highPassState[n] = 0.0f;
         lineDelay[n] = static_cast<float> (lineLength[n]);
         modulators.setPhase (numDiffusers + n, n / 16.0);
     }
 
     for (int k = 0; k < numDiffusers; ++k)
-    {
-        std::fill (allpassLines[k].begin(), allpassLines[k].end(), 0.0f);
         allpassWritePos[k] = 0;
+
+    preDelayWritePos = 0;
+    earlyWritePos = 0;
+
+    // A cleared network is silence already.
+    quietSamples = restSpan();
+}
+
+void FdnReverb::clearSignal() noexcept
+{
+    std::fill (lineStorage.begin(), lineStorage.end(), 0.0f);
+    for (int n = 0; n < numLines; ++n)
+    {
+        dampState[n] = 0.0f;
+        highPassState[n] = 0.0f;
     }
+
+    for (auto& line : allpassLines)
+        std::fill (line.begin(), line.end(), 0.0f);
 
     std::fill (preDelayLine.begin(), preDelayLine.end(), 0.0f);
     std::fill (earlyLine.begin(), earlyLine.end(), 0.0f);
-    preDelayWritePos = 0;
-    earlyWritePos = 0;
     lastWetLeft = 0.0f;
     lastWetRight = 0.0f;
 }
 
+int FdnReverb::restSpan() const noexcept
+{
+    int span = std::max (static_cast<int> (preDelayLine.size()), static_cast<int> (earlyLine.size()));
+    for (int n = 0; n < numLines; ++n)
+        span = std::max (span, lineBufferSize[n]);
+    for (const auto& line : allpassLines)
+        span = std::max (span, static_cast<int> (line.size()));
+    return span;
+}
+
+namespace
+{
+// Largest magnitude among the last numSamples values written before writePos.
+float peakBefore (const float* data, int size, int writePos, int numSamples) noexcept
+{
+    const int count = std::min (numSamples, size);
+    float peak = 0.0f;
+
+    const int firstRun = std::min (count, writePos);
+    for (int i = writePos - firstRun; i < writePos; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    for (int i = size - (count - firstRun); i < size; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    return peak;
+}
+
+bool isSilent (const float* left, const float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (left[i] != 0.0f || (right != nullptr && right[i] != 0.0f))
+            return false;
+    return true;
+}
+} // namespace
+
+float FdnReverb::peakOfLastWrites (int numSamples) const noexcept
+{
+    float peak = peakBefore (earlyLine.data(), static_cast<int> (earlyLine.size()), earlyWritePos, numSamples);
+    for (int n = 0; n < numLines; ++n)
+    {
+        peak = std::max (peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
+        peak = std::max ({ peak, std::abs (dampState[n]), std::abs (highPassState[n]) });
+    }
+    for (int k = 0; k < numDiffusers; ++k)
+        peak = std::max (peak, peakBefore (
+            allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
+    return peak;
+}
+
+void FdnReverb::advanceLineDelays (const double* lineSines) noexcept
+{
+    const float modDepth = current.modDepth;
+    for (int n = 0; n < numLines; ++n)
+    {
+        const float target = static_cast<float> (lineLength[n]) + static_cast<float> (lineSines[n]) * modDepth;
+        lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+    }
+}
+
+void FdnReverb::rest (int numSamples) noexcept
+{
+    if (!resting)
+    {
+        clearSignal();
+        resting = true;
+    }
+
+    // Once a sample's smoothing changes nothing, no later one in this block will.
+    int i = 0;
+    for (bool settled = false; i < numSamples && !settled; ++i)
+    {
+        const Settings before = current;
+        smoothSettings();
+        settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
+               && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
+               && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
+               && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
+               && before.width == current.width && before.loopDrive == current.loopDrive
+               && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
+        advanceLineDelays (modulators.advance() + numDiffusers);
+    }
+
+    (this->*restLines) (numSamples - i);
+
+    // Zeros over zeros: only the positions move.
+    auto moved = [numSamples] (int position, int size) noexcept
+    { return static_cast<int> ((static_cast<long long> (position) + numSamples) % size); };
+    for (int n = 0; n < numLines; ++n)
+        lineWritePos[n] = moved (lineWritePos[n], lineBufferSize[n]);
+    for (int k = 0; k < numDiffusers; ++k)
+        allpassWritePos[k] = moved (allpassWritePos[k], static_cast<int> (allpassLines[k].size()));
+    preDelayWritePos = moved (preDelayWritePos, static_cast<int> (preDelayLine.size()));
+    earlyWritePos = moved (earlyWritePos, static_cast<int> (earlyLine.size()));
+}
+
 void FdnReverb::computeTargets (float size, float mix) noexcept
 {
+    // The same controls (bit for bit) give the same targets: only a change needs the sums below.
+    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0 && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
+        return;
+    lastSize = size;
+    lastMix = mix;
+
     const float s = AudioMath::clampUnit (size);
     const float m = AudioMath::clampUnit (mix);
     const float fs = static_cast<float> (sampleRate);
@@ -202,104 +321,36 @@ void FdnReverb::smoothSettings() noexcept
     for (int n = 0; n < numLines; ++n)
         current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
 
-    current.highPassCoeff += (targets.highPassCoeff - current.highPassCoeff) * c;
-    current.modDepth += (targets.modDepth - current.modDepth) * c;
-    current.earlyLevel += (targets.earlyLevel - current.earlyLevel) * c;
-    current.width += (targets.width - current.width) * c;
-    current.loopDrive += (targets.loopDrive - current.loopDrive) * c;
-    current.dryGain += (targets.dryGain - current.dryGain) * c;
-    current.wetGain += (targets.wetGain - current.wetGain) * c;
-    current.preDelay += (targets.preDelay - current.preDelay) * preDelaySmoothingCoeff;
+    smoothSharedSettings();
 }
 
-void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
+void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) noexcept
 {
-    if (!isPrepared())
-        return;
-
-    computeTargets (size, mix);
-
-    if (left == nullptr || numSamples <= 0)
-        return;
-
-    const int preDelaySize = static_cast<int> (preDelayLine.size());
-    const int earlySize = static_cast<int> (earlyLine.size());
-    float* const preDelayData = preDelayLine.data();
-    float* const earlyData = earlyLine.data();
-
-    float* allpassData[numDiffusers];
-    int allpassSize[numDiffusers];
-    float allpassBase[numDiffusers];
-    for (int k = 0; k < numDiffusers; ++k)
-    {
-        allpassData[k] = allpassLines[k].data();
-        allpassSize[k] = static_cast<int> (allpassLines[k].size());
-        allpassBase[k] = static_cast<float> (allpassLength[k]);
-    }
-
-    float* linePointers[numLines];
-    alignas (32) float lineBase[numLines];
+    float* const storage = lineStorage.data();
     alignas (32) float injectSign[numLines];
     for (int n = 0; n < numLines; ++n)
-    {
-        linePointers[n] = delayLines[n].data();
-        lineBase[n] = static_cast<float> (lineLength[n]);
         injectSign[n] = (n & 1) == 0 ? 1.0f : -1.0f;
-    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothSettings();
-
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-
-        preDelayData[preDelayWritePos] = (inL + inR) * 0.5f;
-        float x = AudioMath::readInterpolated (preDelayData, preDelaySize, preDelayWritePos, current.preDelay);
-        if (++preDelayWritePos >= preDelaySize)
-            preDelayWritePos = 0;
-
-        const double* sines = modulators.advance();
-
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            const float d = static_cast<float> (sines[k]) * allpassModDepth + allpassBase[k];
-            const float delayed = AudioMath::readInterpolated (allpassData[k], allpassSize[k], allpassWritePos[k], d);
-            const float y = delayed - 0.4f * x;
-            allpassData[k][allpassWritePos[k]] = x + 0.4f * y;
-            if (++allpassWritePos[k] >= allpassSize[k])
-                allpassWritePos[k] = 0;
-            x = y;
-        }
-
-        earlyData[earlyWritePos] = x;
-        float earlySum = 0.0f;
-        for (int t = 0; t < numEarlyTaps; ++t)
-        {
-            int index = earlyWritePos - earlyTapDelay[t];
-            if (index < 0)
-                index += earlySize;
-            earlySum += earlyTapGain[t] * earlyData[index];
-        }
-        const float er = current.earlyLevel * earlySum;
-        if (++earlyWritePos >= earlySize)
-            earlyWritePos = 0;
-
-        const double* lineSines = sines + numDiffusers;
-        const float modDepth = current.modDepth;
         for (int n = 0; n < numLines; ++n)
-        {
-            const float target = lineBase[n] + static_cast<float> (lineSines[n]) * modDepth;
-            lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
-        }
+            current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * smoothingCoeff;
+        for (int n = 0; n < numLines; ++n)
+            current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * smoothingCoeff;
+        const double* sines = modulators.advance();
+        const float inject = frontSample (inL, inR, sines);
+
+        advanceLineDelays (sines + numDiffusers);
 
         alignas (32) float v[numLines];
         for (int n = 0; n < numLines; ++n)
-            v[n] = AudioMath::readInterpolated (linePointers[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
+            v[n] = AudioMath::readInterpolated (
+                storage + lineOffset[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
 
         hadamard16 (v);
 
-        const float inject = (x + er) * injectGain;
         const float drive = current.loopDrive;
         alignas (32) float feedbackOut[numLines];
         for (int n = 0; n < numLines; ++n)
@@ -314,28 +365,76 @@ void FdnReverb::process (float* left, float* right, int numSamples, float size, 
 
         for (int n = 0; n < numLines; ++n)
         {
-            linePointers[n][lineWritePos[n]] = feedbackOut[n];
+            storage[lineOffset[n] + lineWritePos[n]] = feedbackOut[n];
             if (++lineWritePos[n] >= lineBufferSize[n])
                 lineWritePos[n] = 0;
         }
 
-        float sumL = 0.0f;
-        float sumR = 0.0f;
-        for (int n = 0; n < numLines; n += 2)
-        {
-            sumL += v[n];
-            sumR += v[n + 1];
-        }
+        outputSample (v, left, right, i, inL, inR);
+    }
+}
 
-        const float wl = sumL * outputScale;
-        const float wr = sumR * outputScale;
-        const float mid = (wl + wr) * 0.5f;
-        const float side = (wl - wr) * 0.5f * current.width;
-        lastWetLeft = mid + side;
-        lastWetRight = mid - side;
+void FdnReverb::restLinesGeneric (int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        advanceLineDelays (modulators.advance() + numDiffusers);
+}
 
-        left[i] = lastWetLeft * current.wetGain + inL * current.dryGain;
-        if (right != nullptr)
-            right[i] = lastWetRight * current.wetGain + inR * current.dryGain;
+
+FdnReverb::SimdPath FdnReverb::bestSimdPath() noexcept
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return SimdPath::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return SimdPath::avx2;
+    return SimdPath::generic;
+}
+
+bool FdnReverb::useSimdPath (SimdPath path) noexcept
+{
+    if (static_cast<int> (path) > static_cast<int> (bestSimdPath()))
+        return false;
+
+    simdPath = path;
+    modulators.useSimdPath (path);
+    processLines = path == SimdPath::avx512 ? &FdnReverb::processLinesAvx512
+                 : path == SimdPath::avx2   ? &FdnReverb::processLinesAvx2
+                                            : &FdnReverb::processLinesGeneric;
+    restLines = path == SimdPath::avx512 ? &FdnReverb::restLinesAvx512
+              : path == SimdPath::avx2   ? &FdnReverb::restLinesAvx2
+                                         : &FdnReverb::restLinesGeneric;
+    return true;
+}
+
+void FdnReverb::process (float* left, float* right, int numSamples, float size, float mix) noexcept
+{
+    if (!isPrepared())
+        return;
+
+    computeTargets (size, mix);
+
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const bool silentInput = restingEnabled && isSilent (left, right, numSamples);
+    if (silentInput && quietSamples >= restSpan())
+    {
+        // The output is the silent input: the wet part of a silent network is zero.
+        rest (numSamples);
+        return;
+    }
+    resting = false;
+
+    (this->*processLines) (left, right, numSamples);
+
+    if (silentInput)
+    {
+        const bool quiet = peakOfLastWrites (numSamples) <= restThreshold;
+        quietSamples = quiet ? std::min (quietSamples + numSamples, restSpan()) : 0;
+    }
+    else
+    {
+        quietSamples = 0;
     }
 }

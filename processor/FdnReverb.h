@@ -12,12 +12,26 @@
 // back with the gain that gives the wanted decay. Even lines make the left
 // output, odd lines the right. Two controls, size and mix, set everything.
 // Works in place, single precision; only prepare allocates.
+//
+// On silence the reverb rests. Once its input has been all zeros and every value
+// it wrote (lines, diffusers, early line, filter states) has stayed at or below
+// restThreshold for the length of its longest buffer, it clears that residue and
+// stops running the network until a block with sound arrives. What the network
+// would still have played from the residue stays below restLevel. While resting,
+// the smoothed settings, the modulation phasors and the modulated line delays
+// still advance sample by sample as if it had run, so sound resumes exactly as
+// from a cleared network.
 class FdnReverb
 {
 public:
     static constexpr int numLines = 16;
     static constexpr int numDiffusers = 4;
     static constexpr int numEarlyTaps = 4;
+
+    // -140 dBFS: the most the output can differ from a network that never rests.
+    static constexpr float restLevel = 1.0e-7f;
+    // -188 dBFS: the residue left in the network when it starts to rest.
+    static constexpr float restThreshold = restLevel / 256.0f;
 
     // Every smoothed quantity: once as the block's target, once as the value
     // that follows it per sample.
@@ -35,7 +49,17 @@ public:
         float wetGain = 0.0f;
     };
 
+    // The lines' arithmetic, by the widest vector instructions the machine has.
+    using SimdPath = ReverbSimdPath;
+
     FdnReverb();
+
+    static SimdPath bestSimdPath() noexcept;
+
+    // Runs the lines on a path; one the machine lacks is refused (false) and the
+    // current path kept. Every path gives the same samples.
+    bool useSimdPath (SimdPath path) noexcept;
+    SimdPath getSimdPath() const noexcept { return simdPath; }
 
     // Sizes and clears every buffer for the rate (non-finite or below 8000 Hz
     // runs at 8000 Hz); the next processed block snaps all settings to its targets.
@@ -50,7 +74,11 @@ public:
     // Silences the signal state; settings, smoothing and diffuser modulation carry on.
     void reset() noexcept;
 
-    bool isPrepared() const noexcept { return !delayLines[0].empty(); }
+    // On by default; off runs the network on silence too.
+    void setRestingEnabled (bool shouldRest) noexcept { restingEnabled = shouldRest; }
+    bool isResting() const noexcept { return resting; }
+
+    bool isPrepared() const noexcept { return !lineStorage.empty(); }
     bool isPrimed() const noexcept { return primed; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getLineLength (int line) const noexcept { return lineLength[line]; }
@@ -73,14 +101,32 @@ public:
 private:
     void computeTargets (float size, float mix) noexcept;
     void smoothSettings() noexcept;
+    void smoothSharedSettings() noexcept;
+    void clearSignal() noexcept;
+    float frontSample (float inL, float inR, const double* sines) noexcept;
+    void outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept;
+    void processLinesGeneric (float* left, float* right, int numSamples) noexcept;
+    void processLinesAvx2 (float* left, float* right, int numSamples) noexcept;
+    void processLinesAvx512 (float* left, float* right, int numSamples) noexcept;
+    // The modulated line delays moving on through a rest, settings settled.
+    void restLinesGeneric (int numSamples) noexcept;
+    void restLinesAvx2 (int numSamples) noexcept;
+    void restLinesAvx512 (int numSamples) noexcept;
+    void rest (int numSamples) noexcept;
+    void advanceLineDelays (const double* lineSines) noexcept;
+    float peakOfLastWrites (int numSamples) const noexcept;
+    int restSpan() const noexcept;
 
-    std::vector<float> delayLines[numLines];
+    // All lines in one buffer, line n from lineOffset[n], so the vector paths gather
+    // and scatter them from one base.
+    std::vector<float> lineStorage;
+    std::array<int, numLines> lineOffset {};
     std::array<int, numLines> lineLength {};
     std::array<int, numLines> lineBufferSize {};
     std::array<int, numLines> lineWritePos {};
-    alignas (32) std::array<float, numLines> lineDelay {};
-    alignas (32) std::array<float, numLines> dampState {};
-    alignas (32) std::array<float, numLines> highPassState {};
+    alignas (64) std::array<float, numLines> lineDelay {};
+    alignas (64) std::array<float, numLines> dampState {};
+    alignas (64) std::array<float, numLines> highPassState {};
 
     std::vector<float> allpassLines[numDiffusers];
     std::array<int, numDiffusers> allpassLength {};
@@ -102,9 +148,21 @@ private:
     Settings current;
 
     bool primed = false;
+    // The controls the targets were last computed for.
+    float lastSize = 0.0f;
+    float lastMix = 0.0f;
     double sampleRate = 44100.0;
     float smoothingCoeff = 0.0f;
     float preDelaySmoothingCoeff = 0.0f;
     float lastWetLeft = 0.0f;
     float lastWetRight = 0.0f;
+
+    // Samples of silent input over which nothing above restThreshold was written.
+    int quietSamples = 0;
+    bool resting = false;
+    bool restingEnabled = true;
+
+    SimdPath simdPath = SimdPath::generic;
+    void (FdnReverb::*processLines) (float*, float*, int) noexcept = &FdnReverb::processLinesGeneric;
+    void (FdnReverb::*restLines) (int) noexcept = &FdnReverb::restLinesGeneric;
 };

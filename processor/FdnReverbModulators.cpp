@@ -4,9 +4,7 @@
 
 #include <cmath>
 
-namespace
-{
-}
+#define KELVO_TARGET(isa) __attribute__ ((target (isa)))
 
 FdnReverbModulators::FdnReverbModulators()
 {
@@ -36,7 +34,31 @@ void FdnReverbModulators::setPhase (int lane, double phase) noexcept
     seedLane (lane);
 }
 
-const double* FdnReverbModulators::advance() noexcept
+void FdnReverbModulators::useSimdPath (ReverbSimdPath path) noexcept
+{
+    step = path == ReverbSimdPath::avx512 ? &FdnReverbModulators::advanceAvx512
+         : path == ReverbSimdPath::avx2   ? &FdnReverbModulators::advanceAvx2
+                                          : &FdnReverbModulators::advanceGeneric;
+}
+
+const double* FdnReverbModulators::advanceGeneric() noexcept
+{
+    return advanceLanes();
+}
+
+// The same loops, vectorised for wider registers (the file is built without fused
+// multiply-adds, so each lane rounds as in the generic build).
+KELVO_TARGET ("avx2") const double* FdnReverbModulators::advanceAvx2() noexcept
+{
+    return advanceLanes();
+}
+
+KELVO_TARGET ("avx512f") const double* FdnReverbModulators::advanceAvx512() noexcept
+{
+    return advanceLanes();
+}
+
+inline __attribute__ ((always_inline)) const double* FdnReverbModulators::advanceLanes() noexcept
 {
     for (int lane = 0; lane < numLanes; ++lane)
     {
@@ -56,10 +78,15 @@ const double* FdnReverbModulators::advance() noexcept
     }
     else
     {
-        for (int lane = 0; lane < numLanes; ++lane)
-            seedLane (lane);
-        samplesUntilResync = resyncInterval;
+        reseed();
     }
 
     return sines;
+}
+
+void FdnReverbModulators::reseed() noexcept
+{
+    for (int lane = 0; lane < numLanes; ++lane)
+        seedLane (lane);
+    samplesUntilResync = resyncInterval;
 }

@@ -51,8 +51,8 @@ float GlobalLfo::nextHeldValue() noexcept
     return static_cast<float> (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-void GlobalLfo::render (
-    float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) noexcept
+void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
+    bool isPlaying, bool valuesNeeded) noexcept
 {
     if (out == nullptr || numSamples < 0)
         numSamples = 0;
@@ -91,6 +91,17 @@ void GlobalLfo::render (
     }
 
     const int shape = (settings.shape >= 0 && settings.shape <= 3) ? settings.shape : 4;
+
+    if (!valuesNeeded && (shape == 0 || shape == 1))
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            previousPhase = p;
+            p = advance (p, increment);
+        }
+        phase = p;
+        return;
+    }
 
     switch (shape)
     {

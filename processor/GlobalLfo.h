@@ -16,8 +16,11 @@ public:
 
     // Writes exactly numSamples values into out. While synced and playing the
     // phase at the first sample follows ppqPosition; otherwise it continues.
+    // With valuesNeeded false, sine and triangle (which keep no state between
+    // samples) only step their phase and leave out as it was; the smoothed shapes
+    // run as always.
     void render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
-        bool isPlaying) noexcept;
+        bool isPlaying, bool valuesNeeded = true) noexcept;
 
 private:
     float nextHeldValue() noexcept;

@@ -6,6 +6,12 @@
 // read by two taps swinging around 11 ms under one shared sine; the right
 // line's taps sit half a cycle away from the left's. Works in place, single
 // precision; only prepare allocates.
+//
+// The chorus has no feedback: once its input has been silent (every sample zero)
+// for a whole line length, both lines hold only zeros and its output is exactly
+// zero. It then rests: the lines are left alone and only the modulation phase and
+// the smoothed settings move on, sample by sample as if it had run, so the first
+// block with sound again is the same, bit for bit, as if it had never rested.
 class StereoChorus
 {
 public:
@@ -27,6 +33,10 @@ public:
     // Silences the lines and snaps the smoothed settings; the modulation phase runs on.
     void reset() noexcept;
 
+    // On by default; off runs the full loop on silence too.
+    void setRestingEnabled (bool shouldRest) noexcept { restingEnabled = shouldRest; }
+    bool isResting() const noexcept { return restingEnabled && silentSamples >= delayLength; }
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayLength() const noexcept { return delayLength; }
     float getPhase() const noexcept { return phase; }
@@ -39,6 +49,8 @@ public:
     float getMix() const noexcept { return mix; }
 
 private:
+    void advanceModulation (int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];
     int delayLength = 0;
@@ -51,4 +63,7 @@ private:
     float rate = 0.6f;
     float depth = 0.5f;
     float mix = 0.35f;
+    // Samples since the last one that was not zero, counted up to the line length.
+    int silentSamples = 0;
+    bool restingEnabled = true;
 };

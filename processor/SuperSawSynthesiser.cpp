@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+int SuperSawSynthesiser::countActiveVoices() const noexcept
+{
+    const juce::ScopedLock sl (lock);
+    int active = 0;
+    for (auto* voice : voices)
+        if (voice->isVoiceActive())
+            ++active;
+    return active;
+}
+
 juce::SynthesiserVoice* SuperSawSynthesiser::findVoiceToSteal (
     juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {

@@ -16,6 +16,9 @@ class SuperSawSynthesiser : public juce::Synthesiser
 public:
     static constexpr int maxVoices = 32;
 
+    // Voices sounding now, counted under one hold of the lock rather than one per voice.
+    int countActiveVoices() const noexcept;
+
 protected:
     juce::SynthesiserVoice* findVoiceToSteal (
         juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const override;

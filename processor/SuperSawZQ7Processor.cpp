@@ -11,6 +11,8 @@
 #include "state/XmlCharacters.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -38,9 +40,29 @@ void clampSamples (float* samples, int numSamples) noexcept
 }
 } // namespace
 
+namespace
+{
+// True when every sample is +0 or -0: read as bits, so the loop vectorises.
+bool isAllZero (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, samples + i, sizeof (b));
+        bits |= b;
+    }
+    return (bits & 0x7fffffffu) == 0;
+}
+} // namespace
+
 bool sanitiseBuffer (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0)
+        return false;
+
+    // silence: the sum is zero and nothing needs clamping
+    if (isAllZero (left, numSamples) && (right == nullptr || isAllZero (right, numSamples)))
         return false;
 
     // one running sum finds any NaN or infinity; an overflowing sum of finite samples counts too
@@ -149,6 +171,18 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
 
 void SuperSawZQ7Processor::releaseResources() { }
 
+bool SuperSawZQ7Processor::voicesMayRead (const juce::MidiBuffer& midi) const noexcept
+{
+    if (synth.countActiveVoices() > 0)
+        return true;
+
+    for (const auto metadata : midi)
+        if (metadata.getMessage().isNoteOn())
+            return true;
+
+    return false;
+}
+
 void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -182,16 +216,12 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto lfoSettings = LfoSettings::fromParameters (
         lfoSyncParam->load(), lfoRateParam->load(), lfoDivisionParam->load(), lfoShapeParam->load());
     const int lfoCount = juce::jmin (numSamples, (int)lfoSamples.size());
-    globalLfo.render (lfoSamples.data(), lfoCount, lfoSettings, ppq, bpm, isPlaying);
+    globalLfo.render (lfoSamples.data(), lfoCount, lfoSettings, ppq, bpm, isPlaying, voicesMayRead (midi));
     lfoView = { lfoSamples.data(), lfoCount };
 
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 
-    int active = 0;
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (synth.getVoice (i)->isVoiceActive())
-            ++active;
-    MeterValues::publishVoiceCount (activeVoiceCount, active);
+    MeterValues::publishVoiceCount (activeVoiceCount, synth.countActiveVoices());
 
     // the bus layout never admits a buffer without channels; touch nothing if one arrives
     if (numChannels < 1)
@@ -260,6 +290,10 @@ void SuperSawZQ7Processor::applyOutputStage (juce::AudioBuffer<float>& buffer) n
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* samples = channels[ch];
+
+        // zeros leave the peak at zero and pass the clip unchanged
+        if (isAllZero (samples, numSamples))
+            continue;
 
         for (int i = 0; i < numSamples; ++i)
         {

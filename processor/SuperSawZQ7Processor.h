@@ -83,6 +83,8 @@ public:
     std::atomic<float> outputPeak { 0.0f };
 
 private:
+    // Whether a voice may read this block's LFO values: one is sounding, or a note starts.
+    bool voicesMayRead (const juce::MidiBuffer& midi) const noexcept;
     friend class SuperSawZQ7ProcessorTestAccess;
 
     // Output gain, soft clip, peak meter and overload counter over every channel.

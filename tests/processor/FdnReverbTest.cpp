@@ -1021,15 +1021,29 @@ struct ReferenceReverb
 };
 } // namespace
 
+using SimdPath = FdnReverb::SimdPath;
+
+const char* pathName (SimdPath path)
+{
+    return path == SimdPath::avx512 ? "AVX-512" : (path == SimdPath::avx2 ? "AVX2" : "generic");
+}
+
+// Puts the reverb on the path, or skips the test on a machine without it.
+#define USE_PATH_OR_SKIP(reverb, path)                                                             \
+    if (!(reverb).useSimdPath (path))                                                              \
+        GTEST_SKIP() << pathName (path) << " is not available on this machine";                    \
+    ASSERT_EQ ((reverb).getSimdPath(), path)
+
 struct ReferenceCase
 {
     double sampleRate;
     bool mono;
+    SimdPath path;
 };
 
 std::ostream& operator<< (std::ostream& out, const ReferenceCase& c)
 {
-    return out << c.sampleRate << " Hz" << (c.mono ? ", mono" : ", stereo");
+    return out << c.sampleRate << " Hz" << (c.mono ? ", mono, " : ", stereo, ") << pathName (c.path);
 }
 
 class FdnReverbReference : public ::testing::TestWithParam<ReferenceCase>
@@ -1045,6 +1059,7 @@ TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
 {
     const auto& c = GetParam();
     FdnReverb reverb;
+    USE_PATH_OR_SKIP (reverb, c.path);
     reverb.prepare (c.sampleRate);
     ReferenceReverb reference (reverb);
 
@@ -1080,8 +1095,67 @@ TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbReference,
-    ::testing::Values (
-        ReferenceCase { 44100.0, false }, ReferenceCase { 48000.0, true }, ReferenceCase { 8000.0, false }));
+    ::testing::Values (ReferenceCase { 44100.0, false, SimdPath::generic }, ReferenceCase { 48000.0, true, SimdPath::generic },
+        ReferenceCase { 8000.0, false, SimdPath::generic }, ReferenceCase { 44100.0, false, SimdPath::avx2 },
+        ReferenceCase { 48000.0, true, SimdPath::avx2 }, ReferenceCase { 44100.0, false, SimdPath::avx512 },
+        ReferenceCase { 48000.0, true, SimdPath::avx512 }));
+
+class FdnReverbPath : public ::testing::TestWithParam<SimdPath>
+{
+};
+
+// Each vector path against the generic one, bit for bit: noise bursts, an impulse,
+// silence, and a passage loud enough to drive the lines into their clamp, with the
+// controls moving every block, in stereo and in mono. The vector paths only change
+// how the sixteen lines are laid out in registers, never the order of a sum.
+TEST_P (FdnReverbPath, GivesTheGenericPathsSamplesExactly)
+{
+    for (const bool mono : { false, true })
+    {
+        FdnReverb vector, generic;
+        USE_PATH_OR_SKIP (vector, GetParam());
+        ASSERT_TRUE (generic.useSimdPath (SimdPath::generic));
+        vector.prepare (44100.0);
+        generic.prepare (44100.0);
+
+        const int length = 44100 * 3;
+        std::vector<float> left = makeNoise (length, 0.8f, 31), right = makeNoise (length, 0.8f, 32);
+        for (int i = length / 5; i < length / 2; ++i)
+            left[size_t (i)] = right[size_t (i)] = 0.0f;
+        left[size_t (length / 4)] = 1.0f;
+        for (int i = 2 * length / 3; i < 3 * length / 4; ++i)
+            left[size_t (i)] *= 40.0f, right[size_t (i)] *= 40.0f;
+        std::vector<float> refL = left, refR = right;
+
+        for (int start = 0, block = 0; start < length; start += 300, ++block)
+        {
+            const int n = std::min (300, length - start);
+            const float size = 0.5f + 0.5f * std::sin (block * 0.02f);
+            const float mix = 0.5f + 0.5f * std::cos (block * 0.017f);
+            vector.process (left.data() + start, mono ? nullptr : right.data() + start, n, size, mix);
+            generic.process (refL.data() + start, mono ? nullptr : refR.data() + start, n, size, mix);
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (left[size_t (i)], refL[size_t (i)]) << (mono ? "mono" : "stereo") << ", sample " << i;
+            ASSERT_EQ (right[size_t (i)], refR[size_t (i)]) << (mono ? "mono" : "stereo") << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, FdnReverbPath, ::testing::Values (SimdPath::avx2, SimdPath::avx512),
+    [] (const ::testing::TestParamInfo<SimdPath>& info) { return info.param == SimdPath::avx512 ? "avx512" : "avx2"; });
+
+// Asking for a path the machine lacks keeps the current one.
+TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
+{
+    FdnReverb reverb;
+    EXPECT_EQ (reverb.getSimdPath(), FdnReverb::bestSimdPath());
+    ASSERT_TRUE (reverb.useSimdPath (SimdPath::generic));
+    const bool hasAvx512 = reverb.useSimdPath (SimdPath::avx512);
+    EXPECT_EQ (hasAvx512, FdnReverb::bestSimdPath() == SimdPath::avx512);
+    EXPECT_EQ (reverb.getSimdPath(), hasAvx512 ? SimdPath::avx512 : SimdPath::generic);
+}
 
 // A reset in the middle of playing, against the plain reading's reset. Two and a half
 // seconds before it move every modulation phase well away from its start (line 0 by 0.43
@@ -1125,4 +1199,31 @@ TEST (FdnReverb, ResetRestartsTheLineModulationAndLeavesTheDiffusersRunning)
     const auto [worst, peak] = run (44100, 103, true);
     EXPECT_LT (worst, 1e-4);
     EXPECT_GT (peak, 0.01);
+}
+
+// Each block's controls set its targets, whichever of the two moved alone, and a
+// control that comes back gives back the same targets.
+TEST (FdnReverb, EveryBlockTakesTheTargetsOfItsOwnControls)
+{
+    FdnReverb reverb, fresh;
+    reverb.prepare (48000.0);
+    std::vector<float> left (64), right (64);
+
+    struct Step
+    {
+        float size, mix;
+    };
+    const Step steps[] = { { 0.3f, 0.2f }, { 0.3f, 0.9f }, { 0.8f, 0.9f }, { 0.8f, 0.9f }, { 0.3f, 0.2f } };
+    for (const auto& step : steps)
+    {
+        reverb.process (left.data(), right.data(), 64, step.size, step.mix);
+        fresh.prepare (48000.0);
+        fresh.process (left.data(), right.data(), 64, step.size, step.mix);
+        const auto& got = reverb.getTargets();
+        const auto& want = fresh.getTargets();
+        EXPECT_EQ (got.dryGain, want.dryGain) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.wetGain, want.wetGain) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.feedback, want.feedback) << step.size << ", " << step.mix;
+        EXPECT_EQ (got.preDelay, want.preDelay) << step.size << ", " << step.mix;
+    }
 }

@@ -459,3 +459,48 @@ TEST (StereoChorus, ResetAfterNonFiniteInputGivesFiniteOutputAgain)
             ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "sample " << i;
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Rest
+
+// Noise, a silence long enough to rest in (with the settings changed during it, so
+// they are still gliding when sound returns), noise again, in blocks that do not
+// divide the line: the resting chorus gives the same samples as one that never
+// rests, and its modulation phase has moved on exactly as far.
+TEST (StereoChorus, RestingOnSilenceChangesNoSample)
+{
+    StereoChorus resting = makeChorus (48000.0, 0.6f, 0.5f, 0.35f);
+    StereoChorus running = makeChorus (48000.0, 0.6f, 0.5f, 0.35f);
+    running.setRestingEnabled (false);
+
+    int restingBlocks = 0;
+    auto run = [&] (std::vector<float> left, std::vector<float> right, float rate, float depth, float mix)
+    {
+        std::vector<float> refLeft = left, refRight = right;
+        const int total = static_cast<int> (left.size());
+        for (int start = 0; start < total; start += 300)
+        {
+            const int n = std::min (300, total - start);
+            resting.setParameters (rate, depth, mix);
+            running.setParameters (rate, depth, mix);
+            resting.process (left.data() + start, right.data() + start, n);
+            running.process (refLeft.data() + start, refRight.data() + start, n);
+            restingBlocks += resting.isResting() ? 1 : 0;
+        }
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (left[i], refLeft[i]) << "sample " << i;
+            ASSERT_EQ (right[i], refRight[i]) << "sample " << i;
+        }
+    };
+
+    const std::vector<float> silence (48000 * 3);
+    run (makeNoise (24000, 0.8f, 1), makeNoise (24000, 0.8f, 2), 0.6f, 0.5f, 0.35f);
+    run (silence, silence, 0.6f, 0.5f, 0.35f);
+    EXPECT_TRUE (resting.isResting());
+    run (std::vector<float> (4800), std::vector<float> (4800), 3.0f, 0.9f, 0.8f);
+    run (makeNoise (24000, 0.8f, 3), makeNoise (24000, 0.8f, 4), 3.0f, 0.9f, 0.8f);
+    EXPECT_FALSE (resting.isResting());
+    EXPECT_EQ (resting.getPhase(), running.getPhase());
+    EXPECT_GT (restingBlocks, 400);
+}

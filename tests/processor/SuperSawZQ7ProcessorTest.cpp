@@ -500,7 +500,7 @@ TEST_F (PreparedProcessorTest, HostPositionReachesTheLfo)
 
         processor.setPlayHead (c.hasPlayHead ? &playHead : nullptr);
         processor.prepareToPlay (48000.0, 512); // unlocked cases start from phase 0
-        block (64);
+        block (noteOn (60), 64);                 // a sounding voice reads the values
 
         const auto& lfo = Access::lfoSamples (processor);
         const double increment = c.expectedBpm / 60.0 / 48000.0;
@@ -515,6 +515,24 @@ TEST_F (PreparedProcessorTest, HostPositionReachesTheLfo)
     }
 
     processor.setPlayHead (nullptr);
+}
+
+// With no voice to read them, the sine's values are not written but its phase runs
+// on: the first block after a note starts carries on where the running phase is.
+TEST_F (PreparedProcessorTest, LfoPhaseRunsOnWhileNoVoiceReadsIt)
+{
+    setPlain (processor, "lfoSync", 0.0f);
+    setPlain (processor, "lfoRate", 1.0f);
+    setPlain (processor, "lfoShape", 0.0f);
+    processor.prepareToPlay (48000.0, 512);
+    for (int i = 0; i < 10; ++i)
+        block (512);
+
+    block (noteOn (60), 512);
+    const auto& lfo = Access::lfoSamples (processor);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    EXPECT_NEAR (lfo[0], std::sin (twoPi * 5120.0 / 48000.0), 1.0e-5);
+    EXPECT_NEAR (lfo[511], std::sin (twoPi * 5631.0 / 48000.0), 1.0e-5);
 }
 
 TEST_F (PreparedProcessorTest, BlockLongerThanTheLfoBufferFillsOnlyTheBuffer)
