@@ -439,6 +439,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float lfoAmpTarget = load (lfoAmpParam);
     const float* lfoData = lfoView != nullptr ? lfoView->data : nullptr;
     const int lfoCount = lfoData != nullptr ? lfoView->numSamples : 0;
+    const bool sharedPitch = lfoData != nullptr && lfoView->pitchExponents != nullptr && lfoView->pitchRatios != nullptr;
     const float subBase = pitchBendRatio * noteFrequency * 0.5f;
     const float noiseGain = noiseLevel * noiseScale;
     const bool noiseOn = noiseLevel > 0.0001f;
@@ -519,8 +520,31 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         }
 
         // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
+        // An exponent another voice has raised at the same sample takes its result.
         for (int k = 0; k < span; ++k)
-            ratios[k] = pitchBends[k] ? std::exp2 (ratios[k]) : 1.0f;
+        {
+            if (!pitchBends[k])
+            {
+                ratios[k] = 1.0f;
+                continue;
+            }
+
+            const int j = startSample + spanStart + k;
+            const float exponent = ratios[k];
+            if (sharedPitch && j < lfoCount)
+            {
+                if (lfoView->pitchExponents[j] != exponent)
+                {
+                    lfoView->pitchExponents[j] = exponent;
+                    lfoView->pitchRatios[j] = std::exp2 (exponent);
+                }
+                ratios[k] = lfoView->pitchRatios[j];
+            }
+            else
+            {
+                ratios[k] = std::exp2 (exponent);
+            }
+        }
 
         // The sub's phases.
         for (int k = 0; k < span; ++k)

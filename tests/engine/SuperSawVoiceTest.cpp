@@ -563,6 +563,31 @@ TEST (SuperSawVoiceTest, LfoReadsZeroBeyondItsFilledLength)
     EXPECT_TRUE (sameAudio (nullView.render (480, 2, 480), zeroView.render (480, 2, 480)));
 }
 
+// Voices reuse each other's pitch ratios only where the exponent is the same: here one voice glides to
+// a new LFO depth while two start on it, so their exponents differ at first and then meet.
+TEST (SuperSawVoiceTest, SharedPitchRatiosSoundAsEachVoiceAlone)
+{
+    const int length = 9600;
+    std::vector<float> lfo ((size_t)length);
+    for (int i = 0; i < length; ++i)
+        lfo[(size_t)i] = std::sin (0.003f * (float)i);
+    // NaN at first, as the processor starts them
+    std::vector<float> exponents ((size_t)length, notANumber), ratios ((size_t)length);
+    VoiceRig shared (48000.0, 77, 3), alone (48000.0, 77, 3);
+    shared.lfoView = { lfo.data(), length, exponents.data(), ratios.data() };
+    alone.lfoView = { lfo.data(), length };
+    for (auto* rig : { &shared, &alone })
+    {
+        rig->set ("lfoPitch", 0.25f);
+        rig->noteOn (57);
+        rig->render (480);
+        rig->set ("lfoPitch", 1.0f);
+        rig->noteOn (64);
+        rig->noteOn (69);
+    }
+    EXPECT_TRUE (sameAudio (shared.render (length), alone.render (length)));
+}
+
 struct ThresholdCase
 {
     const char* id;
