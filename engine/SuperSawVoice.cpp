@@ -475,7 +475,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
             filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
-        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents for now.
+        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents times 12 for now.
         for (int k = 0; k < span; ++k)
         {
             const int j = startSample + spanStart + k;
@@ -497,7 +497,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
             // below the threshold the ratio is exactly 1
             pitchBends[k] = lfoPitchAmount > 0.0001f;
-            ratios[k] = lfoPitchAmount * lfo / 12.0f;
+            ratios[k] = lfoPitchAmount * lfo;
 
             if (samplesSinceNoteStart < sampleCountLimit)
                 ++samplesSinceNoteStart;
@@ -518,6 +518,10 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
                 * resonanceCompensation;
         }
+
+        // The division in vector form, out of the loop above where it waited on the smoothing.
+        for (int k = 0; k < span; ++k)
+            ratios[k] = ratios[k] / 12.0f;
 
         // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
         // An exponent another voice has raised at the same sample takes its result.
