@@ -433,7 +433,15 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float noiseLevel = load (noiseLevelParam);
     const float envAmount = load (envAmountParam);
     const bool slope24 = load (filterSlopeParam) > 0.5f;
-    const float keyFactor = std::pow (noteFrequency / middleC, load (keytrackParam));
+    // the power only when the note or the key tracking has moved since the last call
+    const float keyBase = noteFrequency / middleC;
+    const float keyAmount = load (keytrackParam);
+    if (keyBase != keyFactorBase || keyAmount != keyFactorAmount)
+    {
+        keyFactorBase = keyBase;
+        keyFactorAmount = keyAmount;
+        keyFactor = std::pow (keyBase, keyAmount);
+    }
     const float lfoPitchTarget = 2.0f * load (lfoPitchParam);
     const float lfoFilterTarget = 2.0f * load (lfoFilterParam);
     const float lfoAmpTarget = load (lfoAmpParam);

@@ -776,6 +776,22 @@ TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
     EXPECT_LT (difference (atMiddleC, renderNote (60, { { "cutoff", 500.0f } })), 0.001);
 }
 
+// A change of key tracking during a held note reaches the cutoff at the next render call.
+TEST (SuperSawVoiceTest, KeyTrackingMovedDuringANoteMovesTheCutoff)
+{
+    VoiceRig moved (48000.0, 5), kept (48000.0, 5);
+    for (auto* rig : { &moved, &kept })
+    {
+        rig->set ("cutoff", 500.0f);
+        rig->set ("keytrack", 0.0f);
+        rig->noteOn (84);
+        rig->render (4800);
+    }
+    moved.set ("keytrack", 1.0f);
+    const auto b = moved.render (4800);
+    EXPECT_GT (measure::rms (b.getReadPointer (0), 4800), 1.5 * measure::rms (kept.render (4800).getReadPointer (0), 4800));
+}
+
 TEST (SuperSawVoiceTest, RetriggerGlidesToTheNewVelocityInAboutThreeMilliseconds)
 {
     VoiceRig softer, same;
