@@ -72,14 +72,19 @@ template <> struct Lanes<16>
     using Mask = WideMask;
 };
 
+// The lane arrays are aligned to 64 bytes, so every group of lanes sits on its own vector's alignment.
+// A whole-vector access keeps GCC from splitting it into halves (its generic tuning does that for
+// unaligned 32-byte copies), which would stall the first read that follows on a store to the stack.
 template <class Vector> KELVO_ALWAYS_INLINE void loadLanes (Vector& out, const float* source) noexcept
 {
-    std::memcpy (&out, source, sizeof (Vector));
+    typedef Vector Aliased __attribute__ ((may_alias));
+    out = *reinterpret_cast<const Aliased*> (source);
 }
 
 template <class Vector> KELVO_ALWAYS_INLINE void storeLanes (float* target, const Vector& value) noexcept
 {
-    std::memcpy (target, &value, sizeof (Vector));
+    typedef Vector Aliased __attribute__ ((may_alias));
+    *reinterpret_cast<Aliased*> (target) = value;
 }
 
 // out = mask ? a : b lane by lane. For sixteen lanes GCC turns a select on combined masks into scalar
@@ -114,6 +119,7 @@ SuperSawCore::SimdPath constructionSimdPath() noexcept
 
 SuperSawCore::SuperSawCore() noexcept
     : renderSaws (renderFor (constructionSimdPath()))
+    , stepSaws (stepFor (constructionSimdPath()))
 {
 }
 
@@ -403,17 +409,21 @@ template <int width> struct SuperSawCore::LaneState
         }
     }
 
-    KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
+    // Settled lanes leave gains, increments and pans as they were loaded.
+    template <bool settled = false> KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
     {
         for (int v = 0; v < vectors; ++v)
         {
             const int base = v * width;
             storeLanes (core.driftValues + base, driftValue[v]);
-            storeLanes (core.gains + base, gain[v]);
-            storeLanes (core.increments + base, increment[v]);
-            storeLanes (core.panLeft + base, left[v]);
-            storeLanes (core.panRight + base, right[v]);
             storeLanes (core.phases + base, phase[v]);
+            if constexpr (!settled)
+            {
+                storeLanes (core.gains + base, gain[v]);
+                storeLanes (core.increments + base, increment[v]);
+                storeLanes (core.panLeft + base, left[v]);
+                storeLanes (core.panRight + base, right[v]);
+            }
         }
     }
 
@@ -692,7 +702,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
     }
 
     core.pitchRatio = pitch;
-    lanes.store (core);
+    lanes.template store<true> (core);
 }
 
 // The saw sums first, then the output stages over them.
@@ -753,6 +763,171 @@ void SuperSawCore::renderSawsAvx512 (
     output.store (core);
 }
 
+// One sample straight from and back to the core's arrays, for callers that render a sample at a time:
+// a run of one through the block render would pay for its setup on every call. GCC keeps the lane
+// state of the block render on the stack, so the lanes are worked here a vector at a time, from loads
+// to stores. The arithmetic is the lane step's, and the output stages round as their lanes do, so the
+// bits are the same.
+template <int width>
+KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
+    SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    using Vector = typename Lanes<width>::Vector;
+    using Mask = typename Lanes<width>::Mask;
+    constexpr int vectors = laneCount / width;
+    static_assert (width == 4 || width == 8, "the selects below are built for four or eight lanes");
+
+    const bool settled = core.smoothersSettled;
+    const Vector zero {};
+    const Vector one = zero + 1.0f;
+    const Vector smoothing = zero + core.smoothingCoeff;
+    const Vector driftSmoothing = zero + core.driftSmoothingCoeff;
+    const Vector shared = zero + 0.3f * core.sharedDrift;
+    const Vector pitch = zero + core.pitchRatio;
+    const Vector driftDepth = zero + depth;
+    const Vector stopThreshold = zero + 0.0001f;
+    const Vector minBandLimited = zero + 0.000001f;
+    const Vector maxStep = zero + maxEffectiveIncrement;
+
+    Vector partLeft[vectors], partRight[vectors];
+    Mask moved {};
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        const int base = v * width;
+        Vector driftValue, driftTarget, gainTarget, gain, increment, panL, panR, phase;
+        loadLanes (driftValue, core.driftValues + base);
+        loadLanes (driftTarget, core.driftTargets + base);
+        loadLanes (gainTarget, core.gainTargets + base);
+        loadLanes (gain, core.gains + base);
+        loadLanes (increment, core.increments + base);
+        loadLanes (panL, core.panLeft + base);
+        loadLanes (panR, core.panRight + base);
+        loadLanes (phase, core.phases + base);
+
+        driftValue = driftValue + (driftTarget - driftValue) * driftSmoothing;
+        storeLanes (core.driftValues + base, driftValue);
+
+        Mask stopped;
+
+        if (settled)
+        {
+            stopped = (gainTarget == zero) & (gain < stopThreshold);
+        }
+        else
+        {
+            Vector incrementTarget, leftTarget, rightTarget;
+            loadLanes (incrementTarget, core.incrementTargets + base);
+            loadLanes (leftTarget, core.panLeftTargets + base);
+            loadLanes (rightTarget, core.panRightTargets + base);
+
+            const Vector smoothedGain = gain + (gainTarget - gain) * smoothing;
+            stopped = (gainTarget == zero) & (smoothedGain < stopThreshold);
+            const Vector newGain = stopped ? zero : smoothedGain;
+            const Vector newIncrement = stopped ? incrementTarget : increment + (incrementTarget - increment) * smoothing;
+            const Vector newLeft = stopped ? leftTarget : panL + (leftTarget - panL) * smoothing;
+            const Vector newRight = stopped ? rightTarget : panR + (rightTarget - panR) * smoothing;
+
+            moved |= (newGain != gain) | (newIncrement != increment) | (newLeft != panL) | (newRight != panR);
+            gain = newGain;
+            increment = newIncrement;
+            panL = newLeft;
+            panR = newRight;
+            storeLanes (core.gains + base, gain);
+            storeLanes (core.increments + base, increment);
+            storeLanes (core.panLeft + base, panL);
+            storeLanes (core.panRight + base, panR);
+        }
+
+        Vector dt = (one + driftDepth * (0.7f * driftValue + shared)) * increment * pitch;
+        dt = dt > maxStep ? maxStep : dt;
+
+        const Mask bandLimited = dt >= minBandLimited;
+        const Mask nearStart = phase < dt;
+        const Mask nearEnd = phase > one - dt;
+        const Vector divisor = bandLimited ? dt : one;
+        const Vector t = (nearStart ? phase : phase - one) / divisor;
+        const Vector square = t * t;
+        const Vector twice = 2.0f * t;
+        const Vector endCorrection = nearEnd ? square + twice + one : zero;
+        const Vector blep = nearStart ? twice - square - one : endCorrection;
+        const Vector correction = bandLimited ? blep : zero;
+        const Vector y = (2.0f * phase - one - correction) * gain;
+
+        const Vector advanced = phase + dt;
+        const Vector wrapped = advanced >= one ? advanced - one : advanced;
+        storeLanes (core.phases + base, stopped ? phase : wrapped);
+
+        partLeft[v] = y * panL;
+        partRight[v] = y * panR;
+    }
+
+    if (!settled)
+    {
+        int anyMoved = 0;
+        for (int i = 0; i < width; ++i)
+            anyMoved |= moved[i];
+        core.smoothersSettled = anyMoved == 0;
+    }
+
+    const QuadVector left4 = LaneState<width>::foldToFour (partLeft);
+    const QuadVector right4 = LaneState<width>::foldToFour (partRight);
+    const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
+        + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
+    const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
+    const SawSums sums { total[0], total[2] };
+
+    core.norm += (core.normTarget - core.norm) * core.smoothingCoeff;
+    float outL = sums.left * core.norm;
+    float outR = sums.right * core.norm;
+
+    if (core.highPassActive)
+    {
+        outL = core.highPass[0].processHighPass (outL);
+        outR = core.highPass[1].processHighPass (outR);
+    }
+
+    if (core.lowpassCoeff > 0.0f)
+    {
+        core.lowpassState[0] += (outL - core.lowpassState[0]) * core.lowpassCoeff;
+        core.lowpassState[1] += (outR - core.lowpassState[1]) * core.lowpassCoeff;
+        outL = core.lowpassState[0];
+        outR = core.lowpassState[1];
+    }
+
+    if (core.saturationDrive > 1.0f)
+    {
+        const float drive = core.saturationDrive;
+        const float gain = core.saturationGain;
+        const auto saturate = [drive, gain] (float x) noexcept
+        { return AudioMath::rationalTanh (std::min (std::max (drive * x, -3.0f), 3.0f)) * gain; };
+        outL = saturate (outL);
+        outR = saturate (outR);
+    }
+
+    left = outL * core.outputGain;
+    right = outR * core.outputGain;
+}
+
+void SuperSawCore::stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    stepSawsBody<4> (core, depth, left, right);
+}
+
+KELVO_TARGET ("sse4.2")
+void SuperSawCore::stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    stepSawsBody<4> (core, depth, left, right);
+}
+
+// The AVX-512 path steps single samples with this build too: one sample gains nothing from the wider
+// registers.
+KELVO_TARGET ("avx2,fma")
+void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept
+{
+    stepSawsBody<8> (core, depth, left, right);
+}
+
 SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
 {
 #if KELVO_X86_DISPATCH
@@ -787,6 +962,19 @@ SuperSawCore::SawRender SuperSawCore::renderFor (SimdPath path) noexcept
     return &renderSawsGeneric;
 }
 
+SuperSawCore::SawStep SuperSawCore::stepFor (SimdPath path) noexcept
+{
+#if KELVO_X86_DISPATCH
+    if (path == SimdPath::avx512 || path == SimdPath::avx2)
+        return &stepSawsAvx2;
+
+    if (path == SimdPath::sse42)
+        return &stepSawsSse42;
+#endif
+    juce::ignoreUnused (path);
+    return &stepSawsGeneric;
+}
+
 void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
 {
     simdPathCeiling.store (static_cast<int> (ceiling), std::memory_order_relaxed);
@@ -795,12 +983,25 @@ void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
 void SuperSawCore::useSimdPath (SimdPath path) noexcept
 {
     renderSaws = renderFor (path);
+    stepSaws = stepFor (path);
+}
+
+void SuperSawCore::prepareSample() noexcept
+{
+    if (layoutDirty)
+        updateLayout();
+
+    if (--driftCountdown <= 0)
+    {
+        driftCountdown = driftPeriod;
+        drawDriftTargets();
+    }
 }
 
 void SuperSawCore::renderSample (float& left, float& right) noexcept
 {
-    const float ratio = pitchRatio;
-    renderBlock (&ratio, &left, &right, 1);
+    prepareSample();
+    stepSaws (*this, drift * 0.0035f * driftScale, left, right);
 }
 
 // Runs of samples between draws of new drift targets, each drawn on the sample it would be drawn on
@@ -809,6 +1010,14 @@ void SuperSawCore::renderBlock (const float* pitchRatios, float* left, float* ri
 {
     if (numSamples <= 0)
         return;
+
+    if (numSamples == 1)
+    {
+        pitchRatio = nextPitch (pitchRatios[0], pitchRatio);
+        prepareSample();
+        stepSaws (*this, drift * 0.0035f * driftScale, left[0], right[0]);
+        return;
+    }
 
     if (layoutDirty)
         updateLayout();

@@ -115,6 +115,8 @@ private:
     // Renders count samples, none of them drawing new drift targets; ratios are unclamped pitch ratios.
     using SawRender = void (*) (
         SuperSawCore&, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    // One sample at the stored pitch ratio, for callers that render a sample at a time.
+    using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
 
     void updateLayout() noexcept;
     void drawDriftTargets() noexcept;
@@ -141,9 +143,17 @@ private:
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderSawsAvx512 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    template <int width>
+    static void stepSawsBody (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    static void stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static SawRender renderFor (SimdPath path) noexcept;
+    static SawStep stepFor (SimdPath path) noexcept;
+    void prepareSample() noexcept;
 
     SawRender renderSaws;
+    SawStep stepSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
     bool smoothersSettled = false;
 };

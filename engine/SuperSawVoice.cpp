@@ -433,12 +433,21 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float noiseLevel = load (noiseLevelParam);
     const float envAmount = load (envAmountParam);
     const bool slope24 = load (filterSlopeParam) > 0.5f;
-    const float keyFactor = std::pow (noteFrequency / middleC, load (keytrackParam));
+    // the power only when the note or the key tracking has moved since the last call
+    const float keyBase = noteFrequency / middleC;
+    const float keyAmount = load (keytrackParam);
+    if (keyBase != keyFactorBase || keyAmount != keyFactorAmount)
+    {
+        keyFactorBase = keyBase;
+        keyFactorAmount = keyAmount;
+        keyFactor = std::pow (keyBase, keyAmount);
+    }
     const float lfoPitchTarget = 2.0f * load (lfoPitchParam);
     const float lfoFilterTarget = 2.0f * load (lfoFilterParam);
     const float lfoAmpTarget = load (lfoAmpParam);
     const float* lfoData = lfoView != nullptr ? lfoView->data : nullptr;
     const int lfoCount = lfoData != nullptr ? lfoView->numSamples : 0;
+    const bool sharedPitch = lfoData != nullptr && lfoView->pitchExponents != nullptr && lfoView->pitchRatios != nullptr;
     const float subBase = pitchBendRatio * noteFrequency * 0.5f;
     const float noiseGain = noiseLevel * noiseScale;
     const bool noiseOn = noiseLevel > 0.0001f;
@@ -474,7 +483,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
             filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
-        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents for now.
+        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents times 12 for now.
         for (int k = 0; k < span; ++k)
         {
             const int j = startSample + spanStart + k;
@@ -496,7 +505,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
             // below the threshold the ratio is exactly 1
             pitchBends[k] = lfoPitchAmount > 0.0001f;
-            ratios[k] = lfoPitchAmount * lfo / 12.0f;
+            ratios[k] = lfoPitchAmount * lfo;
 
             if (samplesSinceNoteStart < sampleCountLimit)
                 ++samplesSinceNoteStart;
@@ -518,9 +527,36 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
                 * resonanceCompensation;
         }
 
-        // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
+        // The division in vector form, out of the loop above where it waited on the smoothing.
         for (int k = 0; k < span; ++k)
-            ratios[k] = pitchBends[k] ? std::exp2 (ratios[k]) : 1.0f;
+            ratios[k] = ratios[k] / 12.0f;
+
+        // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
+        // An exponent another voice has raised at the same sample takes its result.
+        for (int k = 0; k < span; ++k)
+        {
+            if (!pitchBends[k])
+            {
+                ratios[k] = 1.0f;
+                continue;
+            }
+
+            const int j = startSample + spanStart + k;
+            const float exponent = ratios[k];
+            if (sharedPitch && j < lfoCount)
+            {
+                if (lfoView->pitchExponents[j] != exponent)
+                {
+                    lfoView->pitchExponents[j] = exponent;
+                    lfoView->pitchRatios[j] = std::exp2 (exponent);
+                }
+                ratios[k] = lfoView->pitchRatios[j];
+            }
+            else
+            {
+                ratios[k] = std::exp2 (exponent);
+            }
+        }
 
         // The sub's phases.
         for (int k = 0; k < span; ++k)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 // One note of the synthesiser: the chosen oscillator model (cross-faded over
 // 12 ms when the model changes mid-note), a sub sine an octave down, noise,
@@ -159,6 +160,10 @@ private:
     float velocity = 0.0f;
     float velocityCoeff = 0.01f;
     float resonanceCompensation = 1.0f;
+    // keyFactor = keyFactorBase to the power keyFactorAmount; NaN until first worked out
+    float keyFactorBase = std::numeric_limits<float>::quiet_NaN();
+    float keyFactorAmount = 0.0f;
+    float keyFactor = 1.0f;
     float lfoAmountCoeff = 0.002f;
     float lfoPitchAmount = 0.0f;
     float lfoFilterAmount = 0.0f;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -158,7 +159,9 @@ void SuperSawZQ7Processor::prepareToPlay (double sampleRate, int maximumExpected
 
     const int lfoSize = maximumBlock > minimumLfoBufferSize / 4 ? 4 * maximumBlock : minimumLfoBufferSize;
     lfoSamples.assign ((size_t)lfoSize, 0.0f);
-    lfoView = { lfoSamples.data(), 0 };
+    lfoPitchExponents.assign ((size_t)lfoSize, std::numeric_limits<float>::quiet_NaN());
+    lfoPitchRatios.assign ((size_t)lfoSize, 0.0f);
+    lfoView = { lfoSamples.data(), 0, lfoPitchExponents.data(), lfoPitchRatios.data() };
 
     // the step count directly: a rate that is no rate gets no ramp, without the framework's assertion
     const double rampSteps = hostRate > 0.0 ? std::floor (gainRampSeconds * hostRate) : 0.0;
@@ -217,7 +220,7 @@ void SuperSawZQ7Processor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         lfoSyncParam->load(), lfoRateParam->load(), lfoDivisionParam->load(), lfoShapeParam->load());
     const int lfoCount = juce::jmin (numSamples, (int)lfoSamples.size());
     globalLfo.render (lfoSamples.data(), lfoCount, lfoSettings, ppq, bpm, isPlaying, voicesMayRead (midi));
-    lfoView = { lfoSamples.data(), lfoCount };
+    lfoView = { lfoSamples.data(), lfoCount, lfoPitchExponents.data(), lfoPitchRatios.data() };
 
     synth.renderNextBlock (buffer, midi, 0, numSamples);
 

@@ -92,6 +92,8 @@ private:
 
     GlobalLfo globalLfo;
     std::vector<float> lfoSamples;
+    std::vector<float> lfoPitchExponents;
+    std::vector<float> lfoPitchRatios;
     LfoBufferView lfoView;
     SuperSawSynthesiser synth;
     juce::SmoothedValue<float> outputGainSmoother;

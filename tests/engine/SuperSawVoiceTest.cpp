@@ -563,6 +563,31 @@ TEST (SuperSawVoiceTest, LfoReadsZeroBeyondItsFilledLength)
     EXPECT_TRUE (sameAudio (nullView.render (480, 2, 480), zeroView.render (480, 2, 480)));
 }
 
+// Voices reuse each other's pitch ratios only where the exponent is the same: here one voice glides to
+// a new LFO depth while two start on it, so their exponents differ at first and then meet.
+TEST (SuperSawVoiceTest, SharedPitchRatiosSoundAsEachVoiceAlone)
+{
+    const int length = 9600;
+    std::vector<float> lfo ((size_t)length);
+    for (int i = 0; i < length; ++i)
+        lfo[(size_t)i] = std::sin (0.003f * (float)i);
+    // NaN at first, as the processor starts them
+    std::vector<float> exponents ((size_t)length, notANumber), ratios ((size_t)length);
+    VoiceRig shared (48000.0, 77, 3), alone (48000.0, 77, 3);
+    shared.lfoView = { lfo.data(), length, exponents.data(), ratios.data() };
+    alone.lfoView = { lfo.data(), length };
+    for (auto* rig : { &shared, &alone })
+    {
+        rig->set ("lfoPitch", 0.25f);
+        rig->noteOn (57);
+        rig->render (480);
+        rig->set ("lfoPitch", 1.0f);
+        rig->noteOn (64);
+        rig->noteOn (69);
+    }
+    EXPECT_TRUE (sameAudio (shared.render (length), alone.render (length)));
+}
+
 struct ThresholdCase
 {
     const char* id;
@@ -749,6 +774,22 @@ TEST (SuperSawVoiceTest, KeyTrackingFollowsTheNoteFromMiddleC)
 
     const auto atMiddleC = renderNote (60, { { "cutoff", 500.0f }, { "keytrack", 1.0f } });
     EXPECT_LT (difference (atMiddleC, renderNote (60, { { "cutoff", 500.0f } })), 0.001);
+}
+
+// A change of key tracking during a held note reaches the cutoff at the next render call.
+TEST (SuperSawVoiceTest, KeyTrackingMovedDuringANoteMovesTheCutoff)
+{
+    VoiceRig moved (48000.0, 5), kept (48000.0, 5);
+    for (auto* rig : { &moved, &kept })
+    {
+        rig->set ("cutoff", 500.0f);
+        rig->set ("keytrack", 0.0f);
+        rig->noteOn (84);
+        rig->render (4800);
+    }
+    moved.set ("keytrack", 1.0f);
+    const auto b = moved.render (4800);
+    EXPECT_GT (measure::rms (b.getReadPointer (0), 4800), 1.5 * measure::rms (kept.render (4800).getReadPointer (0), 4800));
 }
 
 TEST (SuperSawVoiceTest, RetriggerGlidesToTheNewVelocityInAboutThreeMilliseconds)
