@@ -361,12 +361,12 @@ KELVO_COLD void SuperSawCore::drawDriftTargets() noexcept
 // same tree for every lane width. Once a whole step leaves increments, gains
 // and pans unchanged, their smoothing is a no-op until the layout changes,
 // and the settled form skips it.
-template <int width> struct SuperSawCore::LaneState
+template <int laneWidth> struct SuperSawCore::LaneState
 {
-    using Vector = typename Lanes<width>::Vector;
-    using Mask = typename Lanes<width>::Mask;
-    static constexpr int vectors = laneCount / width;
-    static_assert (laneCount == 16 && (width == 4 || width == 8 || width == 16), "the sum below folds 16 lanes");
+    using Vector = typename Lanes<laneWidth>::Vector;
+    using Mask = typename Lanes<laneWidth>::Mask;
+    static constexpr int vectors = laneCount / laneWidth;
+    static_assert (laneCount == 16 && (laneWidth == 4 || laneWidth == 8 || laneWidth == 16), "the sum below folds 16 lanes");
 
     Vector driftValue[vectors], driftTarget[vectors], gainTarget[vectors], gain[vectors];
     Vector increment[vectors], incrementTarget[vectors], left[vectors], leftTarget[vectors];
@@ -391,7 +391,7 @@ template <int width> struct SuperSawCore::LaneState
     {
         for (int v = 0; v < vectors; ++v)
         {
-            const int base = v * width;
+            const int base = v * laneWidth;
             loadLanes (driftValue[v], core.driftValues + base);
             loadLanes (driftTarget[v], core.driftTargets + base);
             loadLanes (gainTarget[v], core.gainTargets + base);
@@ -414,7 +414,7 @@ template <int width> struct SuperSawCore::LaneState
     {
         for (int v = 0; v < vectors; ++v)
         {
-            const int base = v * width;
+            const int base = v * laneWidth;
             storeLanes (core.driftValues + base, driftValue[v]);
             storeLanes (core.phases + base, phase[v]);
             if constexpr (!settled)
@@ -432,14 +432,14 @@ template <int width> struct SuperSawCore::LaneState
     {
         QuadVector low, high;
 
-        if constexpr (width == 16)
+        if constexpr (laneWidth == 16)
         {
             const OctetVector eight = __builtin_shufflevector (x[0], x[0], 0, 1, 2, 3, 4, 5, 6, 7)
                 + __builtin_shufflevector (x[0], x[0], 8, 9, 10, 11, 12, 13, 14, 15);
             low = __builtin_shufflevector (eight, eight, 0, 1, 2, 3);
             high = __builtin_shufflevector (eight, eight, 4, 5, 6, 7);
         }
-        else if constexpr (width == 8)
+        else if constexpr (laneWidth == 8)
         {
             const Vector eight = x[0] + x[1];
             low = __builtin_shufflevector (eight, eight, 0, 1, 2, 3);
@@ -552,7 +552,7 @@ template <int width> struct SuperSawCore::LaneState
         else
         {
             int anyMoved = 0;
-            for (int i = 0; i < width; ++i)
+            for (int i = 0; i < laneWidth; ++i)
                 anyMoved |= moved[i];
             return anyMoved != 0;
         }
@@ -649,11 +649,11 @@ struct SuperSawCore::OutputStages
 
 // Saw sums into left and right while increments, gains and pans still move; stops after the step that
 // leaves them settled. Returns the samples rendered.
-template <int width>
+template <int laneWidth>
 KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    LaneState<width> lanes;
+    LaneState<laneWidth> lanes;
     lanes.load (core);
     const float sharedTerm = 0.3f * core.sharedDrift;
     float pitch = core.pitchRatio;
@@ -682,11 +682,11 @@ KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
 }
 
 // Saw sums into left and right once settled.
-template <int width>
+template <int laneWidth>
 KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    LaneState<width> lanes;
+    LaneState<laneWidth> lanes;
     lanes.load (core);
     lanes.settle();
     const float sharedTerm = 0.3f * core.sharedDrift;
@@ -706,13 +706,13 @@ KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
 }
 
 // The saw sums first, then the output stages over them.
-template <int width>
+template <int laneWidth>
 KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const int glided = core.smoothersSettled ? 0 : glideSaws<width> (core, depth, ratios, left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSaws<laneWidth> (core, depth, ratios, left, right, count);
     if (glided < count)
-        holdSaws<width> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
+        holdSaws<laneWidth> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
 
     OutputStages output (core);
     output.process (left, right, count);
@@ -768,14 +768,14 @@ void SuperSawCore::renderSawsAvx512 (
 // state of the block render on the stack, so the lanes are worked here a vector at a time, from loads
 // to stores. The arithmetic is the lane step's, and the output stages round as their lanes do, so the
 // bits are the same.
-template <int width>
+template <int laneWidth>
 KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
     SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    using Vector = typename Lanes<width>::Vector;
-    using Mask = typename Lanes<width>::Mask;
-    constexpr int vectors = laneCount / width;
-    static_assert (width == 4 || width == 8, "the selects below are built for four or eight lanes");
+    using Vector = typename Lanes<laneWidth>::Vector;
+    using Mask = typename Lanes<laneWidth>::Mask;
+    constexpr int vectors = laneCount / laneWidth;
+    static_assert (laneWidth == 4 || laneWidth == 8, "the selects below are built for four or eight lanes");
 
     const bool settled = core.smoothersSettled;
     const Vector zero {};
@@ -794,7 +794,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
 
     for (int v = 0; v < vectors; ++v)
     {
-        const int base = v * width;
+        const int base = v * laneWidth;
         Vector driftValue, driftTarget, gainTarget, gain, increment, panL, panR, phase;
         loadLanes (driftValue, core.driftValues + base);
         loadLanes (driftTarget, core.driftTargets + base);
@@ -865,13 +865,13 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
     if (!settled)
     {
         int anyMoved = 0;
-        for (int i = 0; i < width; ++i)
+        for (int i = 0; i < laneWidth; ++i)
             anyMoved |= moved[i];
         core.smoothersSettled = anyMoved == 0;
     }
 
-    const QuadVector left4 = LaneState<width>::foldToFour (partLeft);
-    const QuadVector right4 = LaneState<width>::foldToFour (partRight);
+    const QuadVector left4 = LaneState<laneWidth>::foldToFour (partLeft);
+    const QuadVector right4 = LaneState<laneWidth>::foldToFour (partRight);
     const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
         + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
     const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);

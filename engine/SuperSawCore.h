@@ -122,17 +122,17 @@ private:
     void drawDriftTargets() noexcept;
     static bool changedBeyondTolerance (float stored, float value) noexcept;
 
-    template <int width> struct LaneState;
+    template <int laneWidth> struct LaneState;
     struct OutputStages;
-    template <int width>
+    template <int laneWidth>
     static int glideSaws (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int width>
+    template <int laneWidth>
     static void holdSaws (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static int glideSawsAvx2 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int width>
+    template <int laneWidth>
     static void renderSawsBody (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderSawsGeneric (
@@ -143,7 +143,7 @@ private:
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderSawsAvx512 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int width>
+    template <int laneWidth>
     static void stepSawsBody (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;

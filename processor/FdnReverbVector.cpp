@@ -165,7 +165,9 @@ KELVO_TARGET ("avx2") void FdnReverb::processLinesAvx2 (float* left, float* righ
 // its own uninitialised-use warnings then flag; nothing here reads one.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace
 {

@@ -409,7 +409,7 @@ TEST_F (EditorBindingsTest, AmberByAnyRouteDimsTightWithItsTooltipAndAnyOtherMod
     auto& e = openEditor();
     auto& model = parameter (*processor, "oscModel");
 
-    const auto amberState = [this]
+    const auto amberState = []
     {
         SuperSawZQ7Processor other;
         setPlain (other, "oscModel", 1.0f);
