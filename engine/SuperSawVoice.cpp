@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -244,10 +245,26 @@ namespace
 // Left and right side by side (lanes 0 and 1; the other two stay 0), each lane rounding as scalar code
 // would.
 typedef float StereoVector __attribute__ ((vector_size (16)));
+// Four consecutive samples of one channel.
+typedef float SampleVector __attribute__ ((vector_size (16)));
+typedef int SampleMask __attribute__ ((vector_size (16)));
+constexpr int samplesPerVector = 4;
 
 inline StereoVector splat (float x) noexcept
 {
     return StereoVector {} + x;
+}
+
+inline SampleVector loadSamples (const float* source) noexcept
+{
+    SampleVector v;
+    std::memcpy (&v, source, sizeof (v));
+    return v;
+}
+
+inline void storeSamples (float* target, SampleVector v) noexcept
+{
+    std::memcpy (target, &v, sizeof (v));
 }
 
 // The resonant or the Butterworth low-pass stage of both channels.
@@ -268,16 +285,75 @@ struct StereoLowPass
     void clear() noexcept { ic1eq = ic2eq = StereoVector {}; }
 };
 
-inline StereoVector shapeDrive (StereoVector x, StereoVector driveGain) noexcept
+// The drive's clamp and rational tanh, for one sample or, lane by lane, for four.
+template <class Value> inline Value shapeDrive (Value x, Value driveGain) noexcept
 {
-    const StereoVector three = splat (3.0f);
-    const StereoVector y0 = driveGain * x;
+    const Value three = Value {} + 3.0f;
+    const Value y0 = driveGain * x;
     // std::clamp: below the low end, else above the high end, else the value (a NaN stays NaN)
-    const StereoVector y = y0 < -three ? -three : (three < y0 ? three : y0);
-    const StereoVector square = y * y;
+    const Value y = y0 < -three ? -three : (three < y0 ? three : y0);
+    const Value square = y * y;
     return y * (27.0f + square) / (27.0f + 9.0f * square);
 }
+
+// sineOfPhase, lane by lane, for four phases within [0, 1).
+inline SampleVector sineOfPhases (SampleVector phase) noexcept
+{
+    const SampleVector y = phase - 0.5f;
+    const SampleVector distance = (SampleVector) ((SampleMask) y & 0x7fffffff);
+    const SampleVector folded = distance > 0.25f ? 0.5f - distance : distance;
+    const SampleVector u = juce::MathConstants<float>::twoPi * folded;
+    const SampleVector u2 = u * u;
+    const SampleVector magnitude = u
+        * (1.0f
+            + u2
+                * (-1.0f / 6.0f
+                    + u2
+                        * (1.0f / 120.0f
+                            + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+    return y < 0.0f ? magnitude : -magnitude;
+}
+
+// One channel of a run: the sub and the noise added to the model's output, then the drive where it is
+// on. noise may be null (no noise).
+inline void shapeRun (
+    float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
+{
+    int k = 0;
+    for (; k + samplesPerVector <= count; k += samplesPerVector)
+    {
+        SampleVector v = loadSamples (x + k) + loadSamples (sub + k);
+        if (noise != nullptr)
+            v += loadSamples (noise + k);
+        const SampleVector gain = loadSamples (driveGains + k);
+        v = gain != 0.0f ? shapeDrive (v, gain) : v;
+        storeSamples (x + k, v);
+    }
+    for (; k < count; ++k)
+    {
+        float v = x[k] + sub[k];
+        if (noise != nullptr)
+            v += noise[k];
+        x[k] = driveGains[k] != 0.0f ? shapeDrive (v, driveGains[k]) : v;
+    }
+}
 } // namespace
+
+// The sub's samples for a span: its level times the sine of each phase.
+void SuperSawVoice::renderSub (const float* phases, float level, float* out, int count) noexcept
+{
+    int k = 0;
+    for (; k + samplesPerVector <= count; k += samplesPerVector)
+    {
+        const SampleVector phase = loadSamples (phases + k);
+        const SampleMask inRange = (phase >= 0.0f) & (phase < 1.0f);
+        if ((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0)
+            break;
+        storeSamples (out + k, sineOfPhases (phase) * level * 0.5f);
+    }
+    for (; k < count; ++k)
+        out[k] = sineOfPhase (phases[k]) * level * 0.5f;
+}
 
 // The audio of one span, its filter state in registers and written back at the end.
 void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1) noexcept
@@ -299,38 +375,52 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
     };
     use (c.before);
 
+    float* const left = c.modelLeft;
+    float* const right = c.modelRight;
+
     int control = 0;
     for (int runStart = 0; runStart < c.span;)
     {
         const bool guarded = control < c.numControls;
         const int runEnd = guarded ? c.controlSamples[control] + 1 : c.span;
         const int run = runEnd - runStart;
+        const int last = runEnd - 1;
 
-        renderModel (currentModel, c.ratios + runStart, c.modelLeft + runStart, c.modelRight + runStart, run);
+        renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, run);
         if (crossfadeRemaining > 0)
-            renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart,
-                std::min (run, crossfadeRemaining));
-
-        for (int k = runStart; k < runEnd; ++k)
         {
-            StereoVector x { c.modelLeft[k], c.modelRight[k], 0.0f, 0.0f };
-
-            if (crossfadeRemaining > 0)
+            const int fading = std::min (run, crossfadeRemaining);
+            renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart, fading);
+            for (int k = runStart; k < runStart + fading; ++k)
             {
                 const float w = 1.0f - static_cast<float> (crossfadeRemaining) / static_cast<float> (crossfadeLength);
                 --crossfadeRemaining;
-                const StereoVector fading { c.fadeLeft[k], c.fadeRight[k], 0.0f, 0.0f };
-                x = fading + (x - fading) * w;
+                left[k] = c.fadeLeft[k] + (left[k] - c.fadeLeft[k]) * w;
+                right[k] = c.fadeRight[k] + (right[k] - c.fadeRight[k]) * w;
             }
+        }
 
-            // The sine and the noise here rather than in a pass of their own: their work fills the time
-            // the filters' recursion leaves the core idle.
-            x += splat (sineOfPhase (c.subPhases[k]) * c.subLevel * 0.5f);
-            if (c.noiseGain != 0.0f)
-                x += StereoVector { (noiseLeft.nextFloat() * 2.0f - 1.0f) * c.noiseGain,
-                    (noiseRight.nextFloat() * 2.0f - 1.0f) * c.noiseGain, 0.0f, 0.0f };
+        // What the runaway guard looks at: the signal before the drive.
+        float lastLeft = left[last] + c.subs[last];
+        float lastRight = right[last] + c.subs[last];
+        if (c.noiseLeft != nullptr)
+        {
+            lastLeft += c.noiseLeft[last];
+            lastRight += c.noiseRight[last];
+        }
 
-            if (guarded && k == runEnd - 1)
+        // Everything ahead of the filters depends on no filter state, so it runs a vector of samples at
+        // a time; the filters' recursion then runs alone.
+        shapeRun (left + runStart, c.subs + runStart, c.noiseLeft != nullptr ? c.noiseLeft + runStart : nullptr,
+            c.driveGains + runStart, run);
+        shapeRun (right + runStart, c.subs + runStart, c.noiseRight != nullptr ? c.noiseRight + runStart : nullptr,
+            c.driveGains + runStart, run);
+
+        for (int k = runStart; k < runEnd; ++k)
+        {
+            StereoVector x { left[k], right[k], 0.0f, 0.0f };
+
+            if (guarded && k == last)
             {
                 float filterState = 0.0f;
                 filterState += std::abs (resonant.ic1eq[0]) + std::abs (resonant.ic2eq[0]);
@@ -339,7 +429,7 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                 filterState += std::abs (butterworth.ic1eq[1]) + std::abs (butterworth.ic2eq[1]);
 
                 // written so that a NaN anywhere counts as a runaway
-                const bool healthy = std::abs (x[0]) < runawaySignal && std::abs (x[1]) < runawaySignal
+                const bool healthy = std::abs (lastLeft) < runawaySignal && std::abs (lastRight) < runawaySignal
                     && filterState < runawayFilterState;
                 if (!healthy)
                 {
@@ -350,14 +440,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                     butterworth.clear();
                     if (diagnostics != nullptr)
                         diagnostics->voiceResets.fetch_add (1);
+                    // the drive of a silent sample is silent
                     x = StereoVector {};
                 }
 
                 use (c.controls[control]);
             }
-
-            if (c.driveGains[k] != 0.0f)
-                x = shapeDrive (x, splat (c.driveGains[k]));
 
             x = resonant.process (x, ra1, ra2, ra3);
             if (c.slope24)
@@ -468,7 +556,8 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     // runs the audio: the models a run of samples at a time, then the chain over the run with left and
     // right side by side. A run ends on a sample the runaway guard checks, so that a reset it makes
     // there reaches the models from the next sample on, as one sample at a time.
-    float ratios[spanLength], subPhases[spanLength];
+    float ratios[spanLength], subPhases[spanLength], subs[spanLength];
+    float noiseLeftSamples[spanLength], noiseRightSamples[spanLength];
     float gains[spanLength], driveGains[spanLength];
     bool pitchBends[spanLength];
     float modelLeft[spanLength], modelRight[spanLength], fadeLeft[spanLength], fadeRight[spanLength];
@@ -575,10 +664,21 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         }
 
 
+        renderSub (subPhases, subLevel, subs, span);
+
+        // Each channel's noise draws one number a sample, whatever the rest of the chain does.
+        if (noiseOn)
+        {
+            for (int k = 0; k < span; ++k)
+                noiseLeftSamples[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
+            for (int k = 0; k < span; ++k)
+                noiseRightSamples[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
+        }
+
         lfoPitchRatio = ratios[span - 1];
-        renderAudio ({ ratios, subPhases, gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls,
-                         controlSamples, numControls, span, subLevel, noiseOn ? noiseGain : 0.0f, slope24,
-                         before },
+        renderAudio ({ ratios, subs, noiseOn ? noiseLeftSamples : nullptr, noiseOn ? noiseRightSamples : nullptr,
+                         gains, driveGains, modelLeft, modelRight, fadeLeft, fadeRight, controls, controlSamples,
+                         numControls, span, slope24, before },
             out0 + startSample + spanStart, out1 != nullptr ? out1 + startSample + spanStart : nullptr);
     }
 

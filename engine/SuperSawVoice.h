@@ -72,7 +72,9 @@ private:
     struct SpanControls
     {
         const float* ratios;
-        const float* subPhases;
+        const float* subs;
+        const float* noiseLeft; // null while the noise is off
+        const float* noiseRight;
         const float* gains;
         const float* driveGains; // 0 while the drive is off
         float* modelLeft;
@@ -83,13 +85,12 @@ private:
         const int* controlSamples;
         int numControls;
         int span;
-        float subLevel;
-        float noiseGain; // 0 while the noise is off
         bool slope24;
         FilterCoefficients before;
     };
 
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+    static void renderSub (const float* phases, float level, float* out, int count) noexcept;
     void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
     void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
