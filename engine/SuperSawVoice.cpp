@@ -96,6 +96,7 @@ void SuperSawVoice::prepare (double sampleRate)
         stage.sampleRate = rate;
         stage.clear();
     }
+    coefficientCutoff = std::numeric_limits<float>::quiet_NaN();
 
     ampEnvelope.prepare (rate);
     filterEnvelope.prepare (rate);
@@ -231,6 +232,12 @@ void SuperSawVoice::renderModel (int index, const float* ratios, float* left, fl
 // share the cutoff and differ only in damping.
 void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noexcept
 {
+    // A held note with a still filter asks for the same coefficients again and again.
+    if (cutoffHz == coefficientCutoff && resonance == coefficientResonance)
+        return;
+    coefficientCutoff = cutoffHz;
+    coefficientResonance = resonance;
+
     const float g = SvfStage::prewarpedGain (cutoffHz, filterStages[0].sampleRate);
     const float resonantDamping = 2.0f - std::clamp (resonance, 0.0f, 1.0f) * 1.9f;
 
@@ -601,7 +608,13 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
             if ((controlCounter++ % controlInterval) == 0)
             {
-                float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+                const float exponent = filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount;
+                if (exponent != cutoffExponent)
+                {
+                    cutoffExponent = exponent;
+                    cutoffPower = std::exp2 (exponent);
+                }
+                float fc = cutoffPower * (cutoff * keyFactor);
                 fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
 
                 resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);

@@ -165,6 +165,11 @@ private:
     float keyFactorBase = std::numeric_limits<float>::quiet_NaN();
     float keyFactorAmount = 0.0f;
     float keyFactor = 1.0f;
+    // The last filter settings worked out, and the cutoff's power of two; NaN until first worked out.
+    float coefficientCutoff = std::numeric_limits<float>::quiet_NaN();
+    float coefficientResonance = std::numeric_limits<float>::quiet_NaN();
+    float cutoffExponent = std::numeric_limits<float>::quiet_NaN();
+    float cutoffPower = 1.0f;
     float lfoAmountCoeff = 0.002f;
     float lfoPitchAmount = 0.0f;
     float lfoFilterAmount = 0.0f;

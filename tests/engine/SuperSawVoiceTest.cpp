@@ -963,6 +963,9 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
         ChainCase { "MonoBuffer", { { "noiseLevel", 0.3f } }, 60, 8192, 1.0f, {}, 2400, 1 },
         ChainCase { "ResonanceGlides", { { "resonance", 0.0f }, { "cutoff", 900.0f } }, 60, 8192, 1.0f,
             { { "resonance", 1.0f } } },
+        // no envelope: the cutoff stands still while the resonance moves
+        ChainCase { "ResonanceGlidesUnderAStillCutoff", { { "resonance", 0.0f }, { "cutoff", 900.0f }, { "envAmount", 0.0f } },
+            60, 8192, 1.0f, { { "resonance", 1.0f } } },
         ChainCase { "DriveGlides", { { "drive", 0.0f } }, 60, 8192, 1.0f, { { "drive", 1.0f } } },
         ChainCase { "CutoffGlides", { { "cutoff", 500.0f } }, 60, 8192, 1.0f, { { "cutoff", 4000.0f } } },
         ChainCase {
@@ -1022,9 +1025,9 @@ Action force (float filterState)
 {
     return { Action::force, nullptr, filterState, 0 };
 }
-Action prepare()
+Action prepare (float rate = 48000.0f)
 {
-    return { Action::prepare, nullptr, 0.0f, 0 };
+    return { Action::prepare, nullptr, rate, 0 };
 }
 
 struct ScriptCase
@@ -1095,7 +1098,7 @@ TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
                 v.forceFilterState (a.value);
                 break;
             case Action::prepare:
-                v.prepare (48000.0);
+                v.prepare (a.value);
                 break;
             case Action::render:
                 ASSERT_EQ (v.renderAndCompare (a.n), -1)
@@ -1128,6 +1131,10 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
             withFirstSettings ({ set ("drive", 0.9f), prepare(), render (2400) }) },
         ScriptCase { "PrepareThenAStolenNoteKeepsThePreparedDrive",
             withFirstSettings ({ set ("drive", 1.0f), prepare(), on (64), render (2400) }) },
+        // no envelope on the cutoff: the same cutoff at a new rate needs new coefficients
+        ScriptCase { "PrepareAtAnotherRateRetunesAStillFilter",
+            { set ("envAmount", 0.0f), set ("cutoff", 700.0f), on (60), render (1000), prepare (96000.0f),
+                render (2400) } },
         // a stolen voice keeps counting from its fresh start: a switch 5 ms later cross-fades
         ScriptCase { "StolenVoiceKeepsTheEarlyWindowClosed",
             { on (60), render (2400), on (64), render (240), set ("oscModel", 2.0f), render (2400) } },
