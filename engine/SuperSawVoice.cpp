@@ -19,6 +19,12 @@ constexpr float butterworthDamping = 1.4142f;
 // Samples whose pitch ratios and model output are held on the stack at once.
 constexpr int spanLength = 128;
 
+// The one-pole glide value += (target - value) * coeff would leave the value as it is.
+inline bool glideIsStill (float value, float target, float coeff) noexcept
+{
+    return value + (target - value) * coeff == value;
+}
+
 // A host may hand over a parameter that is not a number; read it as 0 so it
 // cannot poison the smoothers and filters for the rest of the note.
 float load (const std::atomic<float>* parameter) noexcept
@@ -579,54 +585,93 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         const FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
             filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
 
-        // Envelopes, smoothers and the control steps; ratios holds the pitch exponents times 12 for now.
-        for (int k = 0; k < span; ++k)
+        // The filter's control step: its cutoff, level compensation and coefficients from this sample on.
+        const auto controlStep = [&] (int k, float filterLevel, float lfo, float cutoff, float resonance) noexcept
         {
-            const int j = startSample + spanStart + k;
-
-            const float ampLevel = ampEnvelope.nextLevel();
-            const float filterLevel = filterEnvelope.nextLevel();
-
-            const float cutoff = cutoffSmoother.getNextValue();
-            const float resonance = resonanceSmoother.getNextValue();
-            const float drive = driveSmoother.getNextValue();
-
-            velocity += (velocityTarget - velocity) * velocityCoeff;
-
-            const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
-
-            lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
-            lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
-            lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
-
-            // below the threshold the ratio is exactly 1
-            pitchBends[k] = lfoPitchAmount > 0.0001f;
-            ratios[k] = lfoPitchAmount * lfo;
-
-            if (samplesSinceNoteStart < sampleCountLimit)
-                ++samplesSinceNoteStart;
-
-            if ((controlCounter++ % controlInterval) == 0)
+            const float exponent = filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount;
+            if (exponent != cutoffExponent)
             {
-                const float exponent = filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount;
-                if (exponent != cutoffExponent)
-                {
-                    cutoffExponent = exponent;
-                    cutoffPower = std::exp2 (exponent);
-                }
-                float fc = cutoffPower * (cutoff * keyFactor);
-                fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
-
-                resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
-                setFilterCoefficients (fc, resonance);
-                controls[numControls] = { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
-                    filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
-                controlSamples[numControls++] = k;
+                cutoffExponent = exponent;
+                cutoffPower = std::exp2 (exponent);
             }
+            float fc = cutoffPower * (cutoff * keyFactor);
+            fc = lowestCutoff > fc ? lowestCutoff : std::min (fc, 20000.0f);
 
-            driveGains[k] = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
-            gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
-                * resonanceCompensation;
+            resonanceCompensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+            setFilterCoefficients (fc, resonance);
+            controls[numControls] = { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
+                filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
+            controlSamples[numControls++] = k;
+        };
+
+        // A held note soon has every envelope, smoother and glide where its next step leaves it as it
+        // is; then only the LFO moves, and a span needs none of their recursions.
+        const bool still = ampEnvelope.isStill() && filterEnvelope.isStill() && !cutoffSmoother.isSmoothing()
+            && !resonanceSmoother.isSmoothing() && !driveSmoother.isSmoothing()
+            && glideIsStill (velocity, velocityTarget, velocityCoeff)
+            && glideIsStill (lfoPitchAmount, lfoPitchTarget, lfoAmountCoeff)
+            && glideIsStill (lfoAmpAmount, lfoAmpTarget, lfoAmountCoeff)
+            && glideIsStill (lfoFilterAmount, lfoFilterTarget, lfoAmountCoeff);
+
+        if (still)
+        {
+            const float filterLevel = filterEnvelope.getLevel();
+            const float cutoff = cutoffSmoother.getTargetValue();
+            const float resonance = resonanceSmoother.getTargetValue();
+            const float drive = driveSmoother.getTargetValue();
+            const float driveGain = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
+            const float level = ampEnvelope.getLevel() * velocity * outputScale;
+            const bool pitchBend = lfoPitchAmount > 0.0001f;
+            samplesSinceNoteStart = std::min (samplesSinceNoteStart + span, sampleCountLimit);
+
+            for (int k = 0; k < span; ++k)
+            {
+                const int j = startSample + spanStart + k;
+                const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+                pitchBends[k] = pitchBend;
+                ratios[k] = lfoPitchAmount * lfo;
+                if ((controlCounter++ % controlInterval) == 0)
+                    controlStep (k, filterLevel, lfo, cutoff, resonance);
+                driveGains[k] = driveGain;
+                gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * level * resonanceCompensation;
+            }
+        }
+        else
+        {
+            // Envelopes, smoothers and the control steps; ratios holds the pitch exponents times 12 for now.
+            for (int k = 0; k < span; ++k)
+            {
+                const int j = startSample + spanStart + k;
+
+                const float ampLevel = ampEnvelope.nextLevel();
+                const float filterLevel = filterEnvelope.nextLevel();
+
+                const float cutoff = cutoffSmoother.getNextValue();
+                const float resonance = resonanceSmoother.getNextValue();
+                const float drive = driveSmoother.getNextValue();
+
+                velocity += (velocityTarget - velocity) * velocityCoeff;
+
+                const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
+
+                lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
+                lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
+                lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
+
+                // below the threshold the ratio is exactly 1
+                pitchBends[k] = lfoPitchAmount > 0.0001f;
+                ratios[k] = lfoPitchAmount * lfo;
+
+                if (samplesSinceNoteStart < sampleCountLimit)
+                    ++samplesSinceNoteStart;
+
+                if ((controlCounter++ % controlInterval) == 0)
+                    controlStep (k, filterLevel, lfo, cutoff, resonance);
+
+                driveGains[k] = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
+                gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * (ampLevel * velocity * outputScale)
+                    * resonanceCompensation;
+            }
         }
 
         // The division in vector form, out of the loop above where it waited on the smoothing.

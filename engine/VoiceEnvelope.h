@@ -68,6 +68,12 @@ public:
         return level;
     }
 
+    // The next levels will all be this one, until a note or a setting changes.
+    bool isStill() const noexcept
+    {
+        return state == Idle || (state == Sustain && level + (sustain - level) * sustainFollowCoeff == level);
+    }
+
     State getState() const noexcept { return static_cast<State> (state); }
     float getLevel() const noexcept { return level; }
     float getSustain() const noexcept { return sustain; }

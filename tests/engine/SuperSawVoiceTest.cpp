@@ -896,6 +896,13 @@ std::ostream& operator<< (std::ostream& os, const ChainCase& c)
     return os << c.name;
 }
 
+std::vector<Setting> shortEnvelopes (std::vector<Setting> settings)
+{
+    settings.insert (settings.end(),
+        { { "attack", 0.001f }, { "decay", 0.001f }, { "fAttack", 0.001f }, { "fDecay", 0.001f } });
+    return settings;
+}
+
 std::vector<float> slowLfo (int n)
 {
     std::vector<float> lfo (static_cast<size_t> (n));
@@ -980,7 +987,25 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
             2400, 2, true },
         ChainCase {
             "EarlySwitchIsHard", { { "lfoPitch", 0.5f } }, 60, 8192, 1.0f, { { "oscModel", 3.0f } }, 240, 2, true },
-        ChainCase { "SwitchToTheKeptPhases", {}, 60, 8192, 1.0f, { { "oscModel", 1.0f } } }),
+        ChainCase { "SwitchToTheKeptPhases", {}, 60, 8192, 1.0f, { { "oscModel", 1.0f } } },
+        // short envelopes: the note soon holds still, and each later change sets it moving again
+        ChainCase { "HeldNoteHoldsStillThenSustainsMove",
+            shortEnvelopes ({ { "resonance", 0.8f }, { "cutoff", 800.0f }, { "drive", 0.5f } }),
+            60, 8192, 0.7f, { { "sustain", 0.3f }, { "fSustain", 0.8f } } },
+        ChainCase { "StillNoteUnderTheLfoThenCutoffMoves",
+            shortEnvelopes (
+                { { "resonance", 0.6f }, { "lfoPitch", 0.5f }, { "lfoFilter", 0.5f }, { "lfoAmp", 0.5f } }),
+            60, 8192, 1.0f, { { "cutoff", 3000.0f } }, 2400, 2, true },
+        ChainCase { "StillNoteThenResonanceMoves", shortEnvelopes ({ { "resonance", 0.6f } }), 60, 8192, 1.0f,
+            { { "resonance", 0.2f } } },
+        ChainCase { "StillNoteThenDriveMoves", shortEnvelopes ({ { "drive", 0.2f } }), 60, 8192, 1.0f,
+            { { "drive", 0.7f } } },
+        ChainCase { "StillNoteThenLfoPitchMoves", shortEnvelopes ({ { "resonance", 0.4f } }), 60, 8192, 1.0f,
+            { { "lfoPitch", 0.5f } }, 2400, 2, true },
+        ChainCase { "StillNoteThenLfoFilterMoves", shortEnvelopes ({ { "resonance", 0.4f } }), 60, 8192, 1.0f,
+            { { "lfoFilter", 0.5f } }, 2400, 2, true },
+        ChainCase { "StillNoteThenLfoAmpMoves", shortEnvelopes ({ { "resonance", 0.4f } }), 60, 8192, 1.0f,
+            { { "lfoAmp", 0.5f } }, 2400, 2, true }),
         ::testing::ValuesIn (SimdPaths::all())),
     [] (const auto& info)
     { return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)); });
@@ -1135,6 +1160,13 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
         ScriptCase { "PrepareAtAnotherRateRetunesAStillFilter",
             { set ("envAmount", 0.0f), set ("cutoff", 700.0f), on (60), render (1000), prepare (96000.0f),
                 render (2400) } },
+        // short envelopes: the notes hold still soon after they start
+        ScriptCase { "StillNoteRetriggeredGlidesToTheNewVelocity",
+            { set ("attack", 0.001f), set ("decay", 0.001f), set ("fAttack", 0.001f), set ("fDecay", 0.001f),
+                on (60, 0.3f), render (1000), on (60, 0.9f), render (4800) } },
+        ScriptCase { "StillNoteCountsTowardsTheCrossFade",
+            { set ("attack", 0.001f), set ("decay", 0.001f), set ("fAttack", 0.001f), set ("fDecay", 0.001f),
+                on (60), render (1000), set ("oscModel", 2.0f), render (2400) } },
         // a stolen voice keeps counting from its fresh start: a switch 5 ms later cross-fades
         ScriptCase { "StolenVoiceKeepsTheEarlyWindowClosed",
             { on (60), render (2400), on (64), render (240), set ("oscModel", 2.0f), render (2400) } },
