@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
+
 void StereoChorus::prepare (double newSampleRate)
 {
     // An infinite rate would make the line length undefined: it counts like NaN.
@@ -54,41 +56,88 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
         --i;
     return numSamples - i;
 }
-
-bool isSettled (float value, float target, float coeff) noexcept
-{
-    return value + (target - value) * coeff == value;
-}
 } // namespace
 
-void StereoChorus::advanceModulation (int numSamples) noexcept
+// What moves on every sample, running or resting: the settings gliding towards their targets
+// and the phase of the shared sine. A block steps a copy and stores it back at its end, so the
+// values stay in registers rather than being reloaded after every store to the audio.
+struct StereoChorus::Modulation
 {
-    const float fs = static_cast<float> (sampleRate);
-
-    // A settled smoother stays where it is, so only the phase needs stepping.
-    if (isSettled (rate, targetRate, smoothingCoeff) && isSettled (depth, targetDepth, smoothingCoeff)
-        && isSettled (mix, targetMix, smoothingCoeff))
+    explicit Modulation (const StereoChorus& chorus) noexcept
+        : targetRate (chorus.targetRate)
+        , targetDepth (chorus.targetDepth)
+        , targetMix (chorus.targetMix)
+        , coeff (chorus.smoothingCoeff)
+        , fs (static_cast<float> (chorus.sampleRate))
+        , rate (chorus.rate)
+        , depth (chorus.depth)
+        , mix (chorus.mix)
+        , phase (chorus.phase)
     {
-        const float increment = rate / fs;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            phase += increment;
-            if (phase >= 1.0f)
-                phase -= std::floor (phase);
-        }
-        return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    void storeTo (StereoChorus& chorus) const noexcept
     {
-        rate += (targetRate - rate) * smoothingCoeff;
-        depth += (targetDepth - depth) * smoothingCoeff;
-        mix += (targetMix - mix) * smoothingCoeff;
+        chorus.rate = rate;
+        chorus.depth = depth;
+        chorus.mix = mix;
+        chorus.phase = phase;
+    }
 
-        phase += rate / fs;
+    // The targets move only between blocks, so a smoother settled now stays so for the block.
+    bool isSettled() const noexcept
+    {
+        const auto settled = [this] (float value, float target) { return value + (target - value) * coeff == value; };
+        return settled (rate, targetRate) && settled (depth, targetDepth) && settled (mix, targetMix);
+    }
+
+    // One sample: each setting takes a one-pole step, then the phase moves on by the new rate.
+    KELVO_ALWAYS_INLINE void step() noexcept
+    {
+        rate += (targetRate - rate) * coeff;
+        depth += (targetDepth - depth) * coeff;
+        mix += (targetMix - mix) * coeff;
+        advancePhase (rate / fs);
+    }
+
+    KELVO_ALWAYS_INLINE void advancePhase (float increment) noexcept
+    {
+        phase += increment;
+        // Same as subtracting 1 for any rate below the sample rate, and keeps the
+        // phase bounded for absurd ones.
         if (phase >= 1.0f)
             phase -= std::floor (phase);
     }
+
+    const float targetRate;
+    const float targetDepth;
+    const float targetMix;
+    const float coeff;
+    const float fs;
+    float rate;
+    float depth;
+    float mix;
+    float phase;
+};
+
+void StereoChorus::advanceModulation (int numSamples) noexcept
+{
+    Modulation modulation (*this);
+
+    // A settled smoother stays where it is, so only the phase needs stepping.
+    if (modulation.isSettled())
+    {
+        const float increment = modulation.rate / modulation.fs;
+        for (int i = 0; i < numSamples; ++i)
+            modulation.advancePhase (increment);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            modulation.step();
+    }
+
+    modulation.storeTo (*this);
 }
 
 void StereoChorus::process (float* left, float* right, int numSamples) noexcept
@@ -110,22 +159,15 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
 
     float* lineL = delayLines[0].data();
     float* lineR = delayLines[1].data();
-    const float fs = static_cast<float> (sampleRate);
+    Modulation modulation (*this);
+    const float fs = modulation.fs;
     const float baseDelay = fs * 0.011f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        rate += (targetRate - rate) * smoothingCoeff;
-        depth += (targetDepth - depth) * smoothingCoeff;
-        mix += (targetMix - mix) * smoothingCoeff;
+        modulation.step();
 
-        phase += rate / fs;
-        // Same as subtracting 1 for any rate below the sample rate, and keeps the
-        // phase bounded for absurd ones.
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
-
-        const float modDepth = depth * 0.0045f * fs;
+        const float modDepth = modulation.depth * 0.0045f * fs;
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
 
@@ -135,7 +177,7 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
         // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
         auto tap = [&] (const float* line, float offset) noexcept
         {
-            float q = phase + offset;
+            float q = modulation.phase + offset;
             q = q >= 1.0f ? q - 1.0f : q;
             return AudioMath::readInterpolated (
                 line, delayLength, writePos, std::sin (AudioMath::twoPi * q) * modDepth + baseDelay);
@@ -147,10 +189,12 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
         if (++writePos >= delayLength)
             writePos = 0;
 
-        const float wetGain = 0.7f * mix;
-        const float dryGain = 1.0f - 0.4f * mix;
+        const float wetGain = 0.7f * modulation.mix;
+        const float dryGain = 1.0f - 0.4f * modulation.mix;
         left[i] = wetGain * wetL + dryGain * inL;
         if (right != nullptr)
             right[i] = wetGain * wetR + dryGain * inR;
     }
+
+    modulation.storeTo (*this);
 }

@@ -49,6 +49,8 @@ public:
     float getMix() const noexcept { return mix; }
 
 private:
+    struct Modulation;
+
     void advanceModulation (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
