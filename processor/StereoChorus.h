@@ -52,6 +52,7 @@ private:
     struct Modulation;
 
     void advanceModulation (int numSamples) noexcept;
+    template <bool settled> void render (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];
