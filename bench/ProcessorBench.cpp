@@ -17,72 +17,66 @@ void setPlain (SuperSawZQ7Processor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-// Plays numNotes held notes and renders past their attack, so every voice runs its steady state.
-void holdNotes (SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, int numNotes)
+// Plays numNotes held notes, from firstNote up in minor thirds, and renders blocks more blocks, past
+// their attack, so every voice runs its steady state.
+void holdNotes (SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer, int numNotes, int firstNote = 40,
+    int blocks = 50)
 {
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::MidiBuffer notes;
     for (int n = 0; n < numNotes; ++n)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n, (juce::uint8)100), 0);
+        notes.addEvent (juce::MidiMessage::noteOn (1, firstNote + 3 * n, (juce::uint8)100), 0);
     processor.processBlock (buffer, notes);
 
     juce::MidiBuffer none;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < blocks; ++i)
         processor.processBlock (buffer, none);
+}
+
+// The timed loop: one block with no MIDI an iteration, then the counters and the voices still sounding.
+void timeBlocks (benchmark::State& state, SuperSawZQ7Processor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer none;
+    const AudioRateCounters counters (sampleRate);
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
+    state.counters["voices"] = (double)processor.activeVoiceCount.load();
 }
 
 void runHeldNotes (benchmark::State& state, SuperSawZQ7Processor& processor, int numNotes)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     holdNotes (processor, buffer, numNotes);
-
-    juce::MidiBuffer none;
-    const AudioRateCounters counters (sampleRate);
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, none);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
-    state.counters["voices"] = (double)processor.activeVoiceCount.load();
+    timeBlocks (state, processor, buffer);
 }
 
 // Silence after a phrase: eight notes held for half a second, released, then 20 s of
 // silence so every envelope and effect tail has died away before the timing starts.
 void runAtRest (benchmark::State& state, SuperSawZQ7Processor& processor)
 {
-    processor.prepareToPlay (sampleRate, blockSize);
+    constexpr int numNotes = 8;
+    constexpr int firstNote = 48;
+    const int blocksPerSecond = (int)(sampleRate / blockSize);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer notes;
-    for (int n = 0; n < 8; ++n)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * n, (juce::uint8)100), 0);
-    processor.processBlock (buffer, notes);
-
-    juce::MidiBuffer none;
-    const int blocksPerSecond = (int)(sampleRate / blockSize);
-    for (int i = 0; i < blocksPerSecond / 2; ++i)
-        processor.processBlock (buffer, none);
+    holdNotes (processor, buffer, numNotes, firstNote, blocksPerSecond / 2);
 
     juce::MidiBuffer releases;
-    for (int n = 0; n < 8; ++n)
-        releases.addEvent (juce::MidiMessage::noteOff (1, 48 + 3 * n), 0);
+    for (int n = 0; n < numNotes; ++n)
+        releases.addEvent (juce::MidiMessage::noteOff (1, firstNote + 3 * n), 0);
     processor.processBlock (buffer, releases);
 
+    juce::MidiBuffer none;
     for (int i = 0; i < 20 * blocksPerSecond; ++i)
         processor.processBlock (buffer, none);
 
-    const AudioRateCounters counters (sampleRate);
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, none);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    counters.report (state, static_cast<double> (state.iterations()) * blockSize);
-    state.counters["voices"] = (double)processor.activeVoiceCount.load();
+    timeBlocks (state, processor, buffer);
     // -140 dBFS: what is left of a tail is inaudible
     if (buffer.getMagnitude (0, blockSize) > 1.0e-7f)
         state.SkipWithError ("the instrument is not silent at rest");

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
+
 void StereoChorus::prepare (double newSampleRate)
 {
     // An infinite rate would make the line length undefined: it counts like NaN.
@@ -55,40 +57,133 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
     return numSamples - i;
 }
 
-bool isSettled (float value, float target, float coeff) noexcept
+// The four taps side by side, the left line's two then the right line's, each lane worked exactly
+// as one scalar would be.
+using Lanes = float __attribute__ ((vector_size (16)));
+using IndexLanes = int __attribute__ ((vector_size (16)));
+
+// The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps
+// them: at least one sample, at most length - 2, and not a number lands on one.
+KELVO_ALWAYS_INLINE Lanes tapDelays (float phase, float modDepth, float baseDelay, Lanes maxDelay) noexcept
 {
-    return value + (target - value) * coeff == value;
+    const Lanes offsets { 0.0f, 0.33f, 0.5f, 0.83f };
+    const Lanes one = Lanes {} + 1.0f;
+
+    // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
+    Lanes q = phase + offsets;
+    q = q >= one ? q - one : q;
+    const Lanes angle = AudioMath::twoPi * q;
+    Lanes d;
+    for (int t = 0; t < 4; ++t)
+        d[t] = std::sin (angle[t]);
+    d = d * modDepth + baseDelay;
+
+    d = d > one ? d : one;
+    return d < maxDelay ? d : maxDelay;
+}
+
+// The taps at clamped delays d back from index w, interpolated as AudioMath::readInterpolated
+// interpolates, to the bit.
+KELVO_ALWAYS_INLINE Lanes readTaps (const float* lineL, const float* lineR, int length, int w, Lanes d) noexcept
+{
+    const IndexLanes k = __builtin_convertvector(d, IndexLanes);
+    const Lanes f = d - __builtin_convertvector(k, Lanes);
+    IndexLanes a = w - k;
+    a = a < 0 ? a + length : a;
+    IndexLanes b = a - 1;
+    b = b < 0 ? b + length : b;
+
+    const Lanes newer { lineL[a[0]], lineL[a[1]], lineR[a[2]], lineR[a[3]] };
+    const Lanes older { lineL[b[0]], lineL[b[1]], lineR[b[2]], lineR[b[3]] };
+    return newer * (1.0f - f) + older * f;
 }
 } // namespace
 
-void StereoChorus::advanceModulation (int numSamples) noexcept
+// What moves on every sample, running or resting: the settings gliding towards their targets
+// and the phase of the shared sine. A block steps a copy and stores it back at its end, so the
+// values stay in registers rather than being reloaded after every store to the audio.
+struct StereoChorus::Modulation
 {
-    const float fs = static_cast<float> (sampleRate);
-
-    // A settled smoother stays where it is, so only the phase needs stepping.
-    if (isSettled (rate, targetRate, smoothingCoeff) && isSettled (depth, targetDepth, smoothingCoeff)
-        && isSettled (mix, targetMix, smoothingCoeff))
+    explicit Modulation (const StereoChorus& chorus) noexcept
+        : targetRate (chorus.targetRate)
+        , targetDepth (chorus.targetDepth)
+        , targetMix (chorus.targetMix)
+        , coeff (chorus.smoothingCoeff)
+        , fs (static_cast<float> (chorus.sampleRate))
+        , rate (chorus.rate)
+        , depth (chorus.depth)
+        , mix (chorus.mix)
+        , phase (chorus.phase)
     {
-        const float increment = rate / fs;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            phase += increment;
-            if (phase >= 1.0f)
-                phase -= std::floor (phase);
-        }
-        return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    void storeTo (StereoChorus& chorus) const noexcept
     {
-        rate += (targetRate - rate) * smoothingCoeff;
-        depth += (targetDepth - depth) * smoothingCoeff;
-        mix += (targetMix - mix) * smoothingCoeff;
+        chorus.rate = rate;
+        chorus.depth = depth;
+        chorus.mix = mix;
+        chorus.phase = phase;
+    }
 
-        phase += rate / fs;
+    // The targets move only between blocks, so a smoother settled now stays so for the block.
+    bool isSettled() const noexcept
+    {
+        const auto settled = [this] (float value, float target) { return value + (target - value) * coeff == value; };
+        return settled (rate, targetRate) && settled (depth, targetDepth) && settled (mix, targetMix);
+    }
+
+    // One sample: each setting takes a one-pole step, then the phase moves on by the new rate.
+    KELVO_ALWAYS_INLINE void step() noexcept
+    {
+        rate += (targetRate - rate) * coeff;
+        depth += (targetDepth - depth) * coeff;
+        mix += (targetMix - mix) * coeff;
+        advancePhase (rate / fs);
+    }
+
+    // How far the taps swing either side of their 11 ms, in samples, and the gains of the mix.
+    float swing() const noexcept { return depth * 0.0045f * fs; }
+    float wetGain() const noexcept { return 0.7f * mix; }
+    float dryGain() const noexcept { return 1.0f - 0.4f * mix; }
+
+    KELVO_ALWAYS_INLINE void advancePhase (float increment) noexcept
+    {
+        phase += increment;
+        // Same as subtracting 1 for any rate below the sample rate, and keeps the
+        // phase bounded for absurd ones.
         if (phase >= 1.0f)
             phase -= std::floor (phase);
     }
+
+    const float targetRate;
+    const float targetDepth;
+    const float targetMix;
+    const float coeff;
+    const float fs;
+    float rate;
+    float depth;
+    float mix;
+    float phase;
+};
+
+void StereoChorus::advanceModulation (int numSamples) noexcept
+{
+    Modulation modulation (*this);
+
+    // A settled smoother stays where it is, so only the phase needs stepping.
+    if (modulation.isSettled())
+    {
+        const float increment = modulation.rate / modulation.fs;
+        for (int i = 0; i < numSamples; ++i)
+            modulation.advancePhase (increment);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            modulation.step();
+    }
+
+    modulation.storeTo (*this);
 }
 
 void StereoChorus::process (float* left, float* right, int numSamples) noexcept
@@ -108,49 +203,85 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
 
     silentSamples = zeros == numSamples ? std::min (delayLength, silentSamples + numSamples) : zeros;
 
-    float* lineL = delayLines[0].data();
-    float* lineR = delayLines[1].data();
-    const float fs = static_cast<float> (sampleRate);
+    if (Modulation (*this).isSettled())
+        render<true> (left, right, numSamples);
+    else
+        render<false> (left, right, numSamples);
+}
+
+template <bool settled> void StereoChorus::render (float* left, float* right, int numSamples) noexcept
+{
+    float* const lineL = delayLines[0].data();
+    float* const lineR = delayLines[1].data();
+    const int length = delayLength;
+    const Lanes maxDelay = Lanes {} + static_cast<float> (length - 2);
+    int w = writePos;
+    Modulation modulation (*this);
+    const float fs = modulation.fs;
     const float baseDelay = fs * 0.011f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Settled smoothers stay where they are for the block, so the phase step, the swing and the
+    // gains are worked out once, by the same arithmetic as on every sample.
+    const float increment = modulation.rate / fs;
+    float modDepth = modulation.swing();
+    float wetGain = modulation.wetGain();
+    float dryGain = modulation.dryGain();
+
+    // Each stretch works out its delays first, then runs the lines: the sines never wait on the
+    // lines, so they overlap one another instead of each waiting for the sample before.
+    constexpr int stretch = 32;
+    Lanes delays[stretch];
+    float wetGains[settled ? 1 : stretch];
+    float dryGains[settled ? 1 : stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        rate += (targetRate - rate) * smoothingCoeff;
-        depth += (targetDepth - depth) * smoothingCoeff;
-        mix += (targetMix - mix) * smoothingCoeff;
+        const int n = std::min (stretch, numSamples - start);
 
-        phase += rate / fs;
-        // Same as subtracting 1 for any rate below the sample rate, and keeps the
-        // phase bounded for absurd ones.
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
-
-        const float modDepth = depth * 0.0045f * fs;
-        const float inL = left[i];
-        const float inR = right != nullptr ? right[i] : inL;
-
-        lineL[writePos] = inL;
-        lineR[writePos] = inR;
-
-        // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
-        auto tap = [&] (const float* line, float offset) noexcept
+        for (int i = 0; i < n; ++i)
         {
-            float q = phase + offset;
-            q = q >= 1.0f ? q - 1.0f : q;
-            return AudioMath::readInterpolated (
-                line, delayLength, writePos, std::sin (AudioMath::twoPi * q) * modDepth + baseDelay);
-        };
+            if constexpr (settled)
+            {
+                modulation.advancePhase (increment);
+            }
+            else
+            {
+                modulation.step();
+                modDepth = modulation.swing();
+                wetGains[i] = modulation.wetGain();
+                dryGains[i] = modulation.dryGain();
+            }
+            delays[i] = tapDelays (modulation.phase, modDepth, baseDelay, maxDelay);
+        }
 
-        const float wetL = (tap (lineL, 0.0f) + tap (lineL, 0.33f)) * 0.5f;
-        const float wetR = (tap (lineR, 0.5f) + tap (lineR, 0.83f)) * 0.5f;
+        float* const outL = left + start;
+        float* const outR = right != nullptr ? right + start : nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (!settled)
+            {
+                wetGain = wetGains[i];
+                dryGain = dryGains[i];
+            }
 
-        if (++writePos >= delayLength)
-            writePos = 0;
+            const float inL = outL[i];
+            const float inR = outR != nullptr ? outR[i] : inL;
+            lineL[w] = inL;
+            lineR[w] = inR;
 
-        const float wetGain = 0.7f * mix;
-        const float dryGain = 1.0f - 0.4f * mix;
-        left[i] = wetGain * wetL + dryGain * inL;
-        if (right != nullptr)
-            right[i] = wetGain * wetR + dryGain * inR;
+            const Lanes taps = readTaps (lineL, lineR, length, w, delays[i]);
+            const float wetL = (taps[0] + taps[1]) * 0.5f;
+            const float wetR = (taps[2] + taps[3]) * 0.5f;
+
+            if (++w >= length)
+                w = 0;
+
+            outL[i] = wetGain * wetL + dryGain * inL;
+            if (outR != nullptr)
+                outR[i] = wetGain * wetR + dryGain * inR;
+        }
     }
+
+    modulation.storeTo (*this);
+    writePos = w;
 }

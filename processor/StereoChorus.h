@@ -49,7 +49,10 @@ public:
     float getMix() const noexcept { return mix; }
 
 private:
+    struct Modulation;
+
     void advanceModulation (int numSamples) noexcept;
+    template <bool settled> void render (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];

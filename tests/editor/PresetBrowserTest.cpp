@@ -1,4 +1,5 @@
 #include "tests/editor/EditorBehaviourFixture.h"
+#include "tests/editor/RealWindowFixture.h"
 #include "tests/editor/SuperSawZQ7ProcessorEditorTestAccess.h"
 
 #include <vector>
@@ -417,52 +418,7 @@ TEST_F (PresetBrowserTest, DeleteNeedsASecondPressWithinNinetyTicks)
 }
 // The field's Return, Escape and focus loss arrive as posted messages; in a real window hiding the
 // focused field loses its focus, and that later message must not take "SAVED!" away.
-class PresetBrowserWindowTest : public PresetBrowserTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!hasDisplay())
-            GTEST_SKIP() << "needs a display";
-
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        waitForMessages();
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr && editor->isOnDesktop())
-            editor->removeFromDesktop();
-    }
-
-    static void waitForMessages()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            dispatchPendingMessages();
-            juce::Thread::sleep (10);
-        }
-    }
-
-    void mouseClick (juce::Component& target)
-    {
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-        const auto send = [&] (juce::ModifierKeys mods)
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
-                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                juce::Time::currentTimeMillis());
-            waitForMessages();
-        };
-        send (juce::ModifierKeys());
-        send (juce::ModifierKeys::leftButtonModifier);
-        send (juce::ModifierKeys());
-    }
-};
+using PresetBrowserWindowTest = RealWindowFixture<PresetBrowserTest>;
 
 TEST_F (PresetBrowserWindowTest, ReturnKeySaveKeepsSavedAfterTheFocusMoves)
 {
@@ -481,12 +437,12 @@ TEST_F (PresetBrowserWindowTest, ReturnKeySaveKeepsSavedAfterTheFocusMoves)
 
 TEST_F (PresetBrowserWindowTest, ClickingOkSavesTheTypedName)
 {
-    mouseClick (saveButton());
+    click (saveButton());
     ASSERT_TRUE (nameField().isVisible());
     EXPECT_EQ (saveButton().getButtonText(), "OK");
 
     nameField().setText ("Clicked", false);
-    mouseClick (saveButton());
+    click (saveButton());
 
     EXPECT_FALSE (nameField().isVisible());
     EXPECT_EQ (currentName(), "Clicked");

@@ -3,6 +3,7 @@
 // was never written.
 
 #include "tests/editor/EditorBehaviourFixture.h"
+#include "tests/editor/RealWindowFixture.h"
 
 #include <functional>
 
@@ -239,51 +240,7 @@ TEST_F (PresetSaveFailureTest, AFailedSaveChangesNothingAndKeepsTheTypedName)
 
 // In a real window the press on OK takes the keyboard focus from the field; after a failed save
 // the field gets it back, so that the name can be changed or the field closed with Escape.
-class PresetSaveFailureWindowTest : public PresetSaveFailureTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!hasDisplay())
-            GTEST_SKIP() << "needs a display";
-
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        waitForMessages();
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr && editor->isOnDesktop())
-            editor->removeFromDesktop();
-    }
-
-    static void waitForMessages()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            dispatchPendingMessages();
-            juce::Thread::sleep (10);
-        }
-    }
-
-    void click (juce::Component& target)
-    {
-        auto* peer = editor->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto where = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-
-        for (const auto mods :
-            { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods,
-                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                juce::Time::currentTimeMillis());
-            waitForMessages();
-        }
-    }
-};
+using PresetSaveFailureWindowTest = RealWindowFixture<PresetSaveFailureTest>;
 
 TEST_F (PresetSaveFailureWindowTest, ClickingOkOnAFailedSaveGivesTheFieldItsFocusBack)
 {

@@ -1,27 +1,17 @@
 #include "processor/FdnReverb.h"
+#include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ostream>
-#include <random>
 #include <tuple>
 #include <vector>
 
 // The reverb resting on silence, against the same reverb with resting turned off.
 namespace
 {
-std::vector<float> makeNoise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> samples (static_cast<size_t> (numSamples));
-    for (auto& sample : samples)
-        sample = distribution (generator);
-    return samples;
-}
-
 struct Segment
 {
     double seconds;

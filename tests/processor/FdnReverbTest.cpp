@@ -1,5 +1,6 @@
 #include "processor/FdnReverb.h"
 #include "engine/AudioLimits.h"
+#include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,12 @@
 #include <complex>
 #include <limits>
 #include <ostream>
-#include <random>
 #include <vector>
 
 namespace
 {
 constexpr int numLines = FdnReverb::numLines;
 using LineTable = std::array<int, numLines>;
-
-std::vector<float> makeNoise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> samples (static_cast<size_t> (numSamples));
-    for (auto& sample : samples)
-        sample = distribution (generator);
-    return samples;
-}
 
 // Runs a stereo signal through the reverb in blocks of blockSize.
 void processStereo (

@@ -1,28 +1,18 @@
 #include "processor/StereoChorus.h"
 #include "engine/AudioLimits.h"
+#include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <random>
 #include <vector>
 
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
-
-std::vector<float> makeNoise (int numSamples, float amplitude, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> samples (static_cast<size_t> (numSamples));
-    for (auto& sample : samples)
-        sample = distribution (generator);
-    return samples;
-}
 
 // Settings stored before prepare, so the smoothed values start on them.
 StereoChorus makeChorus (double sampleRate, float rate, float depth, float mix)
