@@ -727,10 +727,8 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         // Each channel's noise draws one number a sample, whatever the rest of the chain does.
         if (noiseOn)
         {
-            for (int k = 0; k < span; ++k)
-                noiseLeftSamples[k] = (noiseLeft.nextFloat() * 2.0f - 1.0f) * noiseGain;
-            for (int k = 0; k < span; ++k)
-                noiseRightSamples[k] = (noiseRight.nextFloat() * 2.0f - 1.0f) * noiseGain;
+            noiseLeft.fillBipolar (noiseLeftSamples, span, noiseGain);
+            noiseRight.fillBipolar (noiseRightSamples, span, noiseGain);
         }
 
         lfoPitchRatio = ratios[span - 1];
