@@ -234,6 +234,45 @@ void SuperSawVoice::renderModel (int index, const float* ratios, float* left, fl
     }
 }
 
+// Copies of a model's whole state, for the runaway guard to go back to.
+void SuperSawVoice::saveModel (int index) noexcept
+{
+    switch (index)
+    {
+        case 0:
+            savedJp8000 = jp8000;
+            break;
+        case 1:
+            savedClassic = classic;
+            break;
+        case 2:
+            savedNord = nord;
+            break;
+        default:
+            savedHyper = hyper;
+            break;
+    }
+}
+
+void SuperSawVoice::restoreModel (int index) noexcept
+{
+    switch (index)
+    {
+        case 0:
+            jp8000 = savedJp8000;
+            break;
+        case 1:
+            classic = savedClassic;
+            break;
+        case 2:
+            nord = savedNord;
+            break;
+        default:
+            hyper = savedHyper;
+            break;
+    }
+}
+
 // One tangent for all four stages: the resonant pair and the Butterworth pair
 // share the cutoff and differ only in damping.
 void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noexcept
@@ -394,15 +433,16 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
     int control = 0;
     for (int runStart = 0; runStart < c.span;)
     {
-        const bool guarded = control < c.numControls;
-        const int runEnd = guarded ? c.controlSamples[control] + 1 : c.span;
-        const int run = runEnd - runStart;
-        const int last = runEnd - 1;
-
+        // The models render the rest of the span in one go. Should the runaway guard reset them at a
+        // sample, they are put back as they were and rendered again up to that sample, so that the reset
+        // finds them exactly as it would have one run at a time, and the rest is rendered after it.
+        const int run = c.span - runStart;
+        const int fading = std::min (run, crossfadeRemaining);
+        saveModel (currentModel);
         renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, run);
-        if (crossfadeRemaining > 0)
+        if (fading > 0)
         {
-            const int fading = std::min (run, crossfadeRemaining);
+            saveModel (previousModel);
             renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart, fading);
             for (int k = runStart; k < runStart + fading; ++k)
             {
@@ -413,13 +453,18 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
             }
         }
 
-        // What the runaway guard looks at: the signal before the drive.
-        float lastLeft = left[last] + c.subs[last];
-        float lastRight = right[last] + c.subs[last];
-        if (c.noiseLeft != nullptr)
+        // What the runaway guard looks at: the signal before the drive, at each sample it checks.
+        float guardLeft[spanLength / controlInterval + 1], guardRight[spanLength / controlInterval + 1];
+        for (int i = control; i < c.numControls; ++i)
         {
-            lastLeft += c.noiseLeft[last];
-            lastRight += c.noiseRight[last];
+            const int g = c.controlSamples[i];
+            guardLeft[i] = left[g] + c.subs[g];
+            guardRight[i] = right[g] + c.subs[g];
+            if (c.noiseLeft != nullptr)
+            {
+                guardLeft[i] += c.noiseLeft[g];
+                guardRight[i] += c.noiseRight[g];
+            }
         }
 
         // Everything ahead of the filters depends on no filter state, so it runs a vector of samples at
@@ -429,11 +474,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
         shapeRun (right + runStart, c.subs + runStart, c.noiseRight != nullptr ? c.noiseRight + runStart : nullptr,
             c.driveGains + runStart, run);
 
-        for (int k = runStart; k < runEnd; ++k)
+        int next = c.span;
+        for (int k = runStart; k < next; ++k)
         {
             StereoVector x { left[k], right[k], 0.0f, 0.0f };
 
-            if (guarded && k == last)
+            if (control < c.numControls && k == c.controlSamples[control])
             {
                 float filterState = 0.0f;
                 filterState += std::abs (resonant.ic1eq[0]) + std::abs (resonant.ic2eq[0]);
@@ -442,10 +488,20 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                 filterState += std::abs (butterworth.ic1eq[1]) + std::abs (butterworth.ic2eq[1]);
 
                 // written so that a NaN anywhere counts as a runaway
-                const bool healthy = std::abs (lastLeft) < runawaySignal && std::abs (lastRight) < runawaySignal
-                    && filterState < runawayFilterState;
+                const bool healthy = std::abs (guardLeft[control]) < runawaySignal
+                    && std::abs (guardRight[control]) < runawaySignal && filterState < runawayFilterState;
                 if (!healthy)
                 {
+                    const int rendered = k + 1 - runStart;
+                    restoreModel (currentModel);
+                    renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, rendered);
+                    if (fading > 0)
+                    {
+                        restoreModel (previousModel);
+                        renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart,
+                            c.fadeRight + runStart, std::min (rendered, fading));
+                    }
+
                     for (auto* m : models)
                         m->hardReset();
                     crossfadeRemaining = 0;
@@ -455,9 +511,11 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                         diagnostics->voiceResets.fetch_add (1);
                     // the drive of a silent sample is silent
                     x = StereoVector {};
+                    next = k + 1;
                 }
 
                 use (c.controls[control]);
+                ++control;
             }
 
             x = resonant.process (x, ra1, ra2, ra3);
@@ -476,8 +534,7 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
             }
         }
 
-        runStart = runEnd;
-        control += guarded ? 1 : 0;
+        runStart = next;
     }
 
     filterStages[0].ic1eq = resonant.ic1eq[0];

@@ -89,6 +89,8 @@ private:
         FilterCoefficients before;
     };
 
+    void saveModel (int index) noexcept;
+    void restoreModel (int index) noexcept;
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderSub (const float* phases, float level, float* out, int count) noexcept;
     void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
@@ -133,6 +135,10 @@ private:
     NordSupersawOscillator nord;
     HyperSawOscillator hyper;
     ISuperSawOscillator* models[numModels];
+    JP8000Oscillator savedJp8000;
+    ClassicSawOscillator savedClassic;
+    NordSupersawOscillator savedNord;
+    HyperSawOscillator savedHyper;
 
     int currentModel = 0;
     int previousModel = 0;

@@ -1181,6 +1181,13 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
         ScriptCase { "RunawayStopsTheCrossFade",
             { on (60), render (2400), set ("oscModel", 3.0f), render (100), force (1.0e5f), render (4), render (2400) },
             1 },
+        // the models draw new drift targets every 0.35 s (16800 samples): a reset just ahead of a draw
+        // must find their random numbers where one sample at a time would have left them
+        ScriptCase { "RunawayJustBeforeADriftDraw", { on (60), render (16700), force (1.0e5f), render (600) }, 1 },
+        ScriptCase { "RunawayInACrossFadeJustBeforeTheFadingModelsDriftDraw",
+            { on (60), render (16300), set ("oscModel", 3.0f), render (400), force (1.0e5f), render (600),
+                set ("oscModel", 0.0f), render (2400) },
+            1 },
         ScriptCase { "NotANumberRunawayDuringACrossFade",
             { set ("lfoPitch", 1.0f), on (60), render (2400), set ("oscModel", 1.0f), render (3),
                 force (std::numeric_limits<float>::quiet_NaN()), render (2400) },
