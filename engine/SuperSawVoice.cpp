@@ -438,11 +438,15 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
         // finds them exactly as it would have one run at a time, and the rest is rendered after it.
         const int run = c.span - runStart;
         const int fading = std::min (run, crossfadeRemaining);
-        saveModel (currentModel);
+        // Only a reset before the run's last sample needs the state back.
+        const bool mayGoBack = control < c.numControls && c.controlSamples[control] < c.span - 1;
+        if (mayGoBack)
+            saveModel (currentModel);
         renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, run);
         if (fading > 0)
         {
-            saveModel (previousModel);
+            if (mayGoBack)
+                saveModel (previousModel);
             renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart, fading);
             for (int k = runStart; k < runStart + fading; ++k)
             {
@@ -493,9 +497,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                 if (!healthy)
                 {
                     const int rendered = k + 1 - runStart;
-                    restoreModel (currentModel);
-                    renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, rendered);
-                    if (fading > 0)
+                    if (rendered < run)
+                    {
+                        restoreModel (currentModel);
+                        renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, rendered);
+                    }
+                    if (fading > 0 && rendered < run)
                     {
                         restoreModel (previousModel);
                         renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart,
