@@ -581,18 +581,22 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     const float width = load (widthParam);
     const float tight = load (tightParam);
     const float drift = load (driftParam);
-    for (auto* m : models)
-        m->setSawCount (sawCount);
-    for (auto* m : models)
-        m->setDetune (spread);
-    for (auto* m : models)
-        m->setMix (mix);
-    for (auto* m : models)
-        m->setWidth (width);
-    for (auto* m : models)
-        m->setTight (tight);
-    for (auto* m : models)
-        m->setDrift (drift);
+    // The setters keep what they were last given, so the same values again would change nothing.
+    const StackSettings stack { sawCount, spread, mix, width, tight, drift };
+    if (!modelStackGiven || !(stack == modelStack))
+    {
+        modelStack = stack;
+        modelStackGiven = true;
+        for (auto* m : models)
+        {
+            m->setSawCount (sawCount);
+            m->setDetune (spread);
+            m->setMix (mix);
+            m->setWidth (width);
+            m->setTight (tight);
+            m->setDrift (drift);
+        }
+    }
 
     const float subLevel = load (subLevelParam);
     const float noiseLevel = load (noiseLevelParam);

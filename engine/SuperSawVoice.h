@@ -63,6 +63,19 @@ public:
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }
 
 private:
+    // What the models were last given of the stack's settings.
+    struct StackSettings
+    {
+        int sawCount;
+        float spread, mix, width, tight, drift;
+
+        bool operator== (const StackSettings& o) const noexcept
+        {
+            return sawCount == o.sawCount && spread == o.spread && mix == o.mix && width == o.width
+                && tight == o.tight && drift == o.drift;
+        }
+    };
+
     struct FilterCoefficients
     {
         float resonantA1, resonantA2, resonantA3, butterworthA1, butterworthA2, butterworthA3;
@@ -135,6 +148,8 @@ private:
     NordSupersawOscillator nord;
     HyperSawOscillator hyper;
     ISuperSawOscillator* models[numModels];
+    StackSettings modelStack {};
+    bool modelStackGiven = false;
     JP8000Oscillator savedJp8000;
     ClassicSawOscillator savedClassic;
     NordSupersawOscillator savedNord;
