@@ -674,6 +674,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
         // A held note soon has every envelope, smoother and glide where its next step leaves it as it
         // is; then only the LFO moves, and a span needs none of their recursions.
+        bool anyBend = false;
         const bool still = ampEnvelope.isStill() && filterEnvelope.isStill() && !cutoffSmoother.isSmoothing()
             && !resonanceSmoother.isSmoothing() && !driveSmoother.isSmoothing()
             && glideIsStill (velocity, velocityTarget, velocityCoeff)
@@ -690,6 +691,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             const float driveGain = drive > 0.001f ? 1.0f + 3.0f * drive : 0.0f;
             const float level = ampEnvelope.getLevel() * velocity * outputScale;
             const bool pitchBend = lfoPitchAmount > 0.0001f;
+            anyBend = pitchBend;
             samplesSinceNoteStart = std::min (samplesSinceNoteStart + span, sampleCountLimit);
 
             for (int k = 0; k < span; ++k)
@@ -728,6 +730,7 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
                 // below the threshold the ratio is exactly 1
                 pitchBends[k] = lfoPitchAmount > 0.0001f;
+                anyBend = anyBend || pitchBends[k];
                 ratios[k] = lfoPitchAmount * lfo;
 
                 if (samplesSinceNoteStart < sampleCountLimit)
@@ -742,41 +745,48 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             }
         }
 
-        // The division in vector form, out of the loop above where it waited on the smoothing.
-        for (int k = 0; k < span; ++k)
-            ratios[k] = ratios[k] / 12.0f;
-
-        // The pitch ratios, in a loop of their own so that the library calls do not spill the one above.
-        // An exponent another voice has raised at the same sample takes its result.
-        for (int k = 0; k < span; ++k)
+        if (anyBend)
         {
-            if (!pitchBends[k])
-            {
-                ratios[k] = 1.0f;
-                continue;
-            }
+            // The division in vector form, out of the loop above where it waited on the smoothing.
+            for (int k = 0; k < span; ++k)
+                ratios[k] = ratios[k] / 12.0f;
 
-            const int j = startSample + spanStart + k;
-            const float exponent = ratios[k];
-            if (sharedPitch && j < lfoCount)
+            // The pitch ratios, in a loop of their own so that the library calls do not spill the one
+            // above. An exponent another voice has raised at the same sample takes its result.
+            for (int k = 0; k < span; ++k)
             {
-                if (lfoView->pitchExponents[j] != exponent)
+                if (!pitchBends[k])
                 {
-                    lfoView->pitchExponents[j] = exponent;
-                    lfoView->pitchRatios[j] = std::exp2 (exponent);
+                    ratios[k] = 1.0f;
+                    continue;
                 }
-                ratios[k] = lfoView->pitchRatios[j];
-            }
-            else
-            {
-                ratios[k] = std::exp2 (exponent);
+
+                const int j = startSample + spanStart + k;
+                const float exponent = ratios[k];
+                if (sharedPitch && j < lfoCount)
+                {
+                    if (lfoView->pitchExponents[j] != exponent)
+                    {
+                        lfoView->pitchExponents[j] = exponent;
+                        lfoView->pitchRatios[j] = std::exp2 (exponent);
+                    }
+                    ratios[k] = lfoView->pitchRatios[j];
+                }
+                else
+                {
+                    ratios[k] = std::exp2 (exponent);
+                }
             }
         }
+        else
+        {
+            std::fill (ratios, ratios + span, 1.0f);
+        }
 
-        // The sub's phases.
+        // The sub's phases; without a bend its frequency is the same all through the span.
         for (int k = 0; k < span; ++k)
         {
-            subFrequency = std::clamp (ratios[k] * subBase, 10.0f, 20000.0f);
+            subFrequency = std::clamp ((anyBend ? ratios[k] : 1.0f) * subBase, 10.0f, 20000.0f);
             subPhases[k] = subPhase;
             // the division only when the frequency moves
             if (subFrequency != subIncrementFrequency)
@@ -788,7 +798,6 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             if (subPhase >= 1.0f)
                 subPhase -= 1.0f;
         }
-
 
         renderSub (subPhases, subLevel, subs, span);
 
