@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVO_X86_DISPATCH 1
@@ -98,6 +99,48 @@ KELVO_ALWAYS_INLINE void blend (Vector& out, const Mask& mask, const Vector& a, 
         out = (Vector) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
     else
         out = mask ? a : b;
+}
+
+// Four partial sums of left and of right, for the lane widths that keep them in vectors of four.
+struct QuadPair
+{
+    QuadVector left, right;
+};
+
+// Within each group of four lanes, a0 + a2, a1 + a3, b0 + b2, b1 + b3.
+KELVO_ALWAYS_INLINE void foldPairs (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
+{
+    out = __builtin_shufflevector (a, b, 0, 1, 4, 5) + __builtin_shufflevector (a, b, 2, 3, 6, 7);
+}
+
+KELVO_ALWAYS_INLINE void foldPairs (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
+{
+    out = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13)
+        + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+KELVO_ALWAYS_INLINE void foldPairs (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
+{
+    foldPairs (out.left, a.left, b.left);
+    foldPairs (out.right, a.right, b.right);
+}
+
+// Within each group of four lanes, a0 + a1, a2 + a3, b0 + b1, b2 + b3.
+KELVO_ALWAYS_INLINE void foldHalves (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
+{
+    out = __builtin_shufflevector (a, b, 0, 2, 4, 6) + __builtin_shufflevector (a, b, 1, 3, 5, 7);
+}
+
+KELVO_ALWAYS_INLINE void foldHalves (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
+{
+    out = __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14)
+        + __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+KELVO_ALWAYS_INLINE void foldHalves (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
+{
+    foldHalves (out.left, a.left, b.left);
+    foldHalves (out.right, a.right, b.right);
 }
 
 float bipolar (juce::Random& random) noexcept
@@ -454,10 +497,11 @@ template <int laneWidth> struct SuperSawCore::LaneState
         return low + high;
     }
 
-    // One sample of every lane; returns whether any increment, gain or pan moved (never, when settled).
+    // One sample of every lane, each lane's share of the left and right sums into partLeft and partRight;
+    // returns whether any increment, gain or pan moved (never, when settled).
     template <bool settled>
-    KELVO_ALWAYS_INLINE bool step (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
-        float driftSmoothingCoeff, SawSums& sums) noexcept
+    KELVO_ALWAYS_INLINE bool advance (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
+        float driftSmoothingCoeff, Vector (&partLeft)[vectors], Vector (&partRight)[vectors]) noexcept
     {
         const Vector zero {};
         const Vector one = zero + 1.0f;
@@ -469,7 +513,6 @@ template <int laneWidth> struct SuperSawCore::LaneState
         const Vector minBandLimited = zero + 0.000001f;
         const Vector maxStep = zero + maxEffectiveIncrement;
 
-        Vector partLeft[vectors], partRight[vectors];
         Mask moved {};
 
         for (int v = 0; v < vectors; ++v)
@@ -537,14 +580,6 @@ template <int laneWidth> struct SuperSawCore::LaneState
             partRight[v] = y * right[v];
         }
 
-        // The last two folds: lanes 0 + 2 and 1 + 3, then the two halves, left and right side by side.
-        const QuadVector left4 = foldToFour (partLeft);
-        const QuadVector right4 = foldToFour (partRight);
-        const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
-            + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
-        const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
-        sums = { total[0], total[2] };
-
         if constexpr (settled)
         {
             return false;
@@ -555,6 +590,79 @@ template <int laneWidth> struct SuperSawCore::LaneState
             for (int i = 0; i < laneWidth; ++i)
                 anyMoved |= moved[i];
             return anyMoved != 0;
+        }
+    }
+
+    // One sample of every lane and its sums.
+    template <bool settled>
+    KELVO_ALWAYS_INLINE bool step (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
+        float driftSmoothingCoeff, SawSums& sums) noexcept
+    {
+        Vector partLeft[vectors], partRight[vectors];
+        const bool moved = advance<settled> (
+            depth, sharedTerm, pitchRatio, smoothingCoeff, driftSmoothingCoeff, partLeft, partRight);
+
+        // The last two folds: lanes 0 + 2 and 1 + 3, then the two halves, left and right side by side.
+        const QuadVector left4 = foldToFour (partLeft);
+        const QuadVector right4 = foldToFour (partRight);
+        const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
+            + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
+        const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
+        sums = { total[0], total[2] };
+        return moved;
+    }
+
+    // The four partial sums of foldToFour for left and for right: side by side in one vector for eight and
+    // sixteen lanes (left in lanes 0..3), as two vectors for four.
+    using Folded = std::conditional_t<laneWidth == 4, QuadPair, OctetVector>;
+
+    static KELVO_ALWAYS_INLINE void foldToFours (
+        Folded& out, const Vector (&partLeft)[vectors], const Vector (&partRight)[vectors]) noexcept
+    {
+        if constexpr (laneWidth == 4)
+        {
+            out = { foldToFour (partLeft), foldToFour (partRight) };
+        }
+        else
+        {
+            OctetVector eightLeft, eightRight;
+            if constexpr (laneWidth == 16)
+            {
+                eightLeft = __builtin_shufflevector (partLeft[0], partLeft[0], 0, 1, 2, 3, 4, 5, 6, 7)
+                    + __builtin_shufflevector (partLeft[0], partLeft[0], 8, 9, 10, 11, 12, 13, 14, 15);
+                eightRight = __builtin_shufflevector (partRight[0], partRight[0], 0, 1, 2, 3, 4, 5, 6, 7)
+                    + __builtin_shufflevector (partRight[0], partRight[0], 8, 9, 10, 11, 12, 13, 14, 15);
+            }
+            else
+            {
+                eightLeft = partLeft[0] + partLeft[1];
+                eightRight = partRight[0] + partRight[1];
+            }
+            out = __builtin_shufflevector (eightLeft, eightRight, 0, 1, 2, 3, 8, 9, 10, 11)
+                + __builtin_shufflevector (eightLeft, eightRight, 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+
+    // The sums of four samples from their folds, each by the same additions as step's, in the same order;
+    // only the shuffles are shared between the samples.
+    static KELVO_ALWAYS_INLINE void sumFour (const Folded (&folded)[4], float* left, float* right) noexcept
+    {
+        Folded pairs01, pairs23, totals;
+        foldPairs (pairs01, folded[0], folded[1]);
+        foldPairs (pairs23, folded[2], folded[3]);
+        foldHalves (totals, pairs01, pairs23);
+
+        if constexpr (laneWidth == 4)
+        {
+            std::memcpy (left, &totals.left, sizeof (QuadVector));
+            std::memcpy (right, &totals.right, sizeof (QuadVector));
+        }
+        else
+        {
+            const QuadVector leftTotals = __builtin_shufflevector (totals, totals, 0, 1, 2, 3);
+            const QuadVector rightTotals = __builtin_shufflevector (totals, totals, 4, 5, 6, 7);
+            std::memcpy (left, &leftTotals, sizeof (QuadVector));
+            std::memcpy (right, &rightTotals, sizeof (QuadVector));
         }
     }
 };
@@ -692,7 +800,25 @@ KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
     const float sharedTerm = 0.3f * core.sharedDrift;
     float pitch = core.pitchRatio;
 
-    for (int n = 0; n < count; ++n)
+    int n = 0;
+
+    // Runs of four samples share the shuffles of their sums.
+    for (; n + 4 <= count; n += 4)
+    {
+        typename LaneState<laneWidth>::Folded folded[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            pitch = nextPitch (ratios[n + k], pitch);
+            typename LaneState<laneWidth>::Vector partLeft[LaneState<laneWidth>::vectors],
+                partRight[LaneState<laneWidth>::vectors];
+            lanes.template advance<true> (
+                depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, partLeft, partRight);
+            LaneState<laneWidth>::foldToFours (folded[k], partLeft, partRight);
+        }
+        LaneState<laneWidth>::sumFour (folded, left + n, right + n);
+    }
+
+    for (; n < count; ++n)
     {
         pitch = nextPitch (ratios[n], pitch);
         SawSums sums;
