@@ -693,48 +693,48 @@ struct SuperSawCore::OutputStages
     // Turns the saw sums in left[0 .. count - 1] and right[...] into the output, in place.
     KELVO_ALWAYS_INLINE void process (float* left, float* right, int count) noexcept
     {
+        for (int n = 0; n < count; ++n)
+            processOne (left[n], right[n]);
+    }
+
+    // One sample's saw sums into its output, in place.
+    KELVO_ALWAYS_INLINE void processOne (float& left, float& right) noexcept
+    {
         const QuadVector zero {};
-        const QuadVector lowpassFactor = zero + lowpassCoeff;
-        const QuadVector drive = zero + saturationDrive;
-        const QuadVector gain = zero + saturationGain;
-        const QuadVector output = zero + outputGain;
         const QuadVector three = zero + 3.0f;
 
-        for (int n = 0; n < count; ++n)
+        norm += (normTarget - norm) * smoothingCoeff;
+        QuadVector x = QuadVector { left, right, 0.0f, 0.0f } * norm;
+
+        if (highPassActive)
         {
-            norm += (normTarget - norm) * smoothingCoeff;
-            QuadVector x = QuadVector { left[n], right[n], 0.0f, 0.0f } * norm;
-
-            if (highPassActive)
-            {
-                const QuadVector d = x - highPassIc2;
-                const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
-                const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
-                highPassIc1 = 2.0f * band - highPassIc1;
-                highPassIc2 = 2.0f * low - highPassIc2;
-                x = x - highPassK * band - low;
-            }
-
-            if (lowpassCoeff > 0.0f)
-            {
-                lowpass += (x - lowpass) * lowpassFactor;
-                x = lowpass;
-            }
-
-            if (saturationDrive > 1.0f)
-            {
-                // std::min (std::max (drive x, -3), 3), then the rational tanh
-                const QuadVector driven = drive * x;
-                const QuadVector floored = driven < -three ? -three : driven;
-                const QuadVector y = three < floored ? three : floored;
-                const QuadVector square = y * y;
-                x = y * (27.0f + square) / (27.0f + 9.0f * square) * gain;
-            }
-
-            x = x * output;
-            left[n] = x[0];
-            right[n] = x[1];
+            const QuadVector d = x - highPassIc2;
+            const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
+            const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
+            highPassIc1 = 2.0f * band - highPassIc1;
+            highPassIc2 = 2.0f * low - highPassIc2;
+            x = x - highPassK * band - low;
         }
+
+        if (lowpassCoeff > 0.0f)
+        {
+            lowpass += (x - lowpass) * lowpassCoeff;
+            x = lowpass;
+        }
+
+        if (saturationDrive > 1.0f)
+        {
+            // std::min (std::max (drive x, -3), 3), then the rational tanh
+            const QuadVector driven = saturationDrive * x;
+            const QuadVector floored = driven < -three ? -three : driven;
+            const QuadVector y = three < floored ? three : floored;
+            const QuadVector square = y * y;
+            x = y * (27.0f + square) / (27.0f + 9.0f * square) * saturationGain;
+        }
+
+        x = x * outputGain;
+        left = x[0];
+        right = x[1];
     }
 
     KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
@@ -789,35 +789,48 @@ KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
     return n;
 }
 
-// Saw sums into left and right once settled.
+// Saw sums into left and right once settled, and through the output stages. The stages wait on their
+// filters' latency, so each run of four samples goes through them during the saw steps of the next.
 template <int laneWidth>
-KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
-    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (SuperSawCore& core, float depth, const float* ratios, float* left,
+    float* right, int count, OutputStages& output) noexcept
 {
-    LaneState<laneWidth> lanes;
+    using State = LaneState<laneWidth>;
+    State lanes;
     lanes.load (core);
     lanes.settle();
     const float sharedTerm = 0.3f * core.sharedDrift;
     float pitch = core.pitchRatio;
 
-    int n = 0;
-
-    // Runs of four samples share the shuffles of their sums.
-    for (; n + 4 <= count; n += 4)
+    // Four samples from n on; their sums share the shuffles. With a waiting run, one of its samples goes
+    // through the output stages after each step.
+    const auto stepFour = [&] (int n, bool outputWaiting) __attribute__ ((always_inline))
     {
-        typename LaneState<laneWidth>::Folded folded[4];
+        typename State::Folded folded[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
             pitch = nextPitch (ratios[n + k], pitch);
-            typename LaneState<laneWidth>::Vector partLeft[LaneState<laneWidth>::vectors],
-                partRight[LaneState<laneWidth>::vectors];
+            typename State::Vector partLeft[State::vectors], partRight[State::vectors];
             lanes.template advance<true> (
                 depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, partLeft, partRight);
-            LaneState<laneWidth>::foldToFours (folded[k], partLeft, partRight);
+            State::foldToFours (folded[k], partLeft, partRight);
+            if (outputWaiting)
+                output.processOne (left[n - 4 + k], right[n - 4 + k]);
         }
-        LaneState<laneWidth>::sumFour (folded, left + n, right + n);
+        State::sumFour (folded, left + n, right + n);
+    };
+
+    int n = 0;
+    if (count >= 4)
+    {
+        stepFour (0, false);
+        for (n = 4; n + 4 <= count; n += 4)
+            stepFour (n, true);
+        output.process (left + n - 4, right + n - 4, 4);
     }
 
+    const int rest = n;
     for (; n < count; ++n)
     {
         pitch = nextPitch (ratios[n], pitch);
@@ -826,6 +839,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
         left[n] = sums.left;
         right[n] = sums.right;
     }
+    output.process (left + rest, right + rest, count - rest);
 
     core.pitchRatio = pitch;
     lanes.template store<true> (core);
@@ -836,12 +850,11 @@ template <int laneWidth>
 KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const int glided = core.smoothersSettled ? 0 : glideSaws<laneWidth> (core, depth, ratios, left, right, count);
-    if (glided < count)
-        holdSaws<laneWidth> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
-
     OutputStages output (core);
-    output.process (left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSaws<laneWidth> (core, depth, ratios, left, right, count);
+    output.process (left, right, glided);
+    if (glided < count)
+        holdSaws<laneWidth> (core, depth, ratios + glided, left + glided, right + glided, count - glided, output);
     output.store (core);
 }
 
@@ -880,12 +893,11 @@ KELVO_TARGET ("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 void SuperSawCore::renderSawsAvx512 (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
-    if (glided < count)
-        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
-
     OutputStages output (core);
-    output.process (left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
+    output.process (left, right, glided);
+    if (glided < count)
+        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided, output);
     output.store (core);
 }
 
