@@ -101,6 +101,27 @@ KELVO_ALWAYS_INLINE void blend (Vector& out, const Mask& mask, const Vector& a, 
         out = mask ? a : b;
 }
 
+// The polyBLEP saw of each lane at phase (within [0, 1)) stepping by dt, times gain. One division serves
+// both edges, as only one can apply to a lane; lanes without the correction divide by 1 and discard the
+// quotient. Steps too small to band-limit get no correction.
+template <class Vector>
+KELVO_ALWAYS_INLINE void polyBlepSaw (Vector& out, const Vector& phase, const Vector& dt, const Vector& gain) noexcept
+{
+    const Vector zero {};
+    const Vector one = zero + 1.0f;
+    const auto bandLimited = dt >= zero + 0.000001f;
+    const auto nearStart = phase < dt;
+    const auto nearEnd = phase > one - dt;
+    const Vector divisor = bandLimited ? dt : one;
+    const Vector t = (nearStart ? phase : phase - one) / divisor;
+    const Vector square = t * t;
+    const Vector twice = 2.0f * t;
+    const Vector endCorrection = nearEnd ? square + twice + one : zero;
+    const Vector blep = nearStart ? twice - square - one : endCorrection;
+    const Vector correction = bandLimited ? blep : zero;
+    out = (2.0f * phase - one - correction) * gain;
+}
+
 // Four partial sums of left and of right, for the lane widths that keep them in vectors of four.
 struct QuadPair
 {
@@ -510,7 +531,6 @@ template <int laneWidth> struct SuperSawCore::LaneState
         const Vector shared = zero + sharedTerm;
         const Vector pitch = zero + pitchRatio;
         const Vector driftDepth = zero + depth;
-        const Vector minBandLimited = zero + 0.000001f;
         const Vector maxStep = zero + maxEffectiveIncrement;
 
         Mask moved {};
@@ -547,20 +567,9 @@ template <int laneWidth> struct SuperSawCore::LaneState
             Vector dt = (one + driftDepth * (0.7f * driftValue[v] + shared)) * increment[v] * pitch;
             dt = dt > maxStep ? maxStep : dt;
 
-            // PolyBLEP: one division serves both edges, as only one can apply to a lane;
-            // lanes without the correction divide by 1 and discard the quotient.
             const Vector current = phase[v];
-            const Mask bandLimited = dt >= minBandLimited;
-            const Mask nearStart = current < dt;
-            const Mask nearEnd = current > one - dt;
-            const Vector divisor = bandLimited ? dt : one;
-            const Vector t = (nearStart ? current : current - one) / divisor;
-            const Vector square = t * t;
-            const Vector twice = 2.0f * t;
-            const Vector endCorrection = nearEnd ? square + twice + one : zero;
-            const Vector blep = nearStart ? twice - square - one : endCorrection;
-            const Vector correction = bandLimited ? blep : zero;
-            const Vector y = (2.0f * current - one - correction) * gain[v];
+            Vector y;
+            polyBlepSaw (y, current, dt, gain[v]);
 
             if constexpr (settled)
             {
@@ -924,7 +933,6 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
     const Vector pitch = zero + core.pitchRatio;
     const Vector driftDepth = zero + depth;
     const Vector stopThreshold = zero + 0.0001f;
-    const Vector minBandLimited = zero + 0.000001f;
     const Vector maxStep = zero + maxEffectiveIncrement;
 
     Vector partLeft[vectors], partRight[vectors];
@@ -980,17 +988,8 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
         Vector dt = (one + driftDepth * (0.7f * driftValue + shared)) * increment * pitch;
         dt = dt > maxStep ? maxStep : dt;
 
-        const Mask bandLimited = dt >= minBandLimited;
-        const Mask nearStart = phase < dt;
-        const Mask nearEnd = phase > one - dt;
-        const Vector divisor = bandLimited ? dt : one;
-        const Vector t = (nearStart ? phase : phase - one) / divisor;
-        const Vector square = t * t;
-        const Vector twice = 2.0f * t;
-        const Vector endCorrection = nearEnd ? square + twice + one : zero;
-        const Vector blep = nearStart ? twice - square - one : endCorrection;
-        const Vector correction = bandLimited ? blep : zero;
-        const Vector y = (2.0f * phase - one - correction) * gain;
+        Vector y;
+        polyBlepSaw (y, phase, dt, gain);
 
         const Vector advanced = phase + dt;
         const Vector wrapped = advanced >= one ? advanced - one : advanced;
