@@ -128,40 +128,30 @@ struct QuadPair
     QuadVector left, right;
 };
 
-// Within each group of four lanes, a0 + a2, a1 + a3, b0 + b2, b1 + b3.
-KELVO_ALWAYS_INLINE void foldPairs (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
+// Within each group of four lanes, the two sums of a lane and the one apart from it (2: lanes 0 + 2 and
+// 1 + 3; 1: lanes 0 + 1 and 2 + 3), those of a, then those of b.
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
 {
-    out = __builtin_shufflevector (a, b, 0, 1, 4, 5) + __builtin_shufflevector (a, b, 2, 3, 6, 7);
+    constexpr int next = 3 - apart;
+    out = __builtin_shufflevector (a, b, 0, next, 4, 4 + next)
+        + __builtin_shufflevector (a, b, apart, next + apart, 4 + apart, 4 + next + apart);
 }
 
-KELVO_ALWAYS_INLINE void foldPairs (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
 {
-    out = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13)
-        + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+    constexpr int next = 3 - apart;
+    out = __builtin_shufflevector (a, b, 0, next, 8, 8 + next, 4, 4 + next, 12, 12 + next)
+        + __builtin_shufflevector (a, b, apart, next + apart, 8 + apart, 8 + next + apart, 4 + apart,
+            4 + next + apart, 12 + apart, 12 + next + apart);
 }
 
-KELVO_ALWAYS_INLINE void foldPairs (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
 {
-    foldPairs (out.left, a.left, b.left);
-    foldPairs (out.right, a.right, b.right);
-}
-
-// Within each group of four lanes, a0 + a1, a2 + a3, b0 + b1, b2 + b3.
-KELVO_ALWAYS_INLINE void foldHalves (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
-{
-    out = __builtin_shufflevector (a, b, 0, 2, 4, 6) + __builtin_shufflevector (a, b, 1, 3, 5, 7);
-}
-
-KELVO_ALWAYS_INLINE void foldHalves (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
-{
-    out = __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14)
-        + __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
-}
-
-KELVO_ALWAYS_INLINE void foldHalves (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
-{
-    foldHalves (out.left, a.left, b.left);
-    foldHalves (out.right, a.right, b.right);
+    foldLanes<apart> (out.left, a.left, b.left);
+    foldLanes<apart> (out.right, a.right, b.right);
 }
 
 float bipolar (juce::Random& random) noexcept
@@ -657,9 +647,9 @@ template <int laneWidth> struct SuperSawCore::LaneState
     static KELVO_ALWAYS_INLINE void sumFour (const Folded (&folded)[4], float* left, float* right) noexcept
     {
         Folded pairs01, pairs23, totals;
-        foldPairs (pairs01, folded[0], folded[1]);
-        foldPairs (pairs23, folded[2], folded[3]);
-        foldHalves (totals, pairs01, pairs23);
+        foldLanes<2> (pairs01, folded[0], folded[1]);
+        foldLanes<2> (pairs23, folded[2], folded[3]);
+        foldLanes<1> (totals, pairs01, pairs23);
 
         if constexpr (laneWidth == 4)
         {
