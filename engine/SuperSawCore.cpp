@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KELVO_X86_DISPATCH 1
@@ -98,6 +99,59 @@ KELVO_ALWAYS_INLINE void blend (Vector& out, const Mask& mask, const Vector& a, 
         out = (Vector) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
     else
         out = mask ? a : b;
+}
+
+// The polyBLEP saw of each lane at phase (within [0, 1)) stepping by dt, times gain. One division serves
+// both edges, as only one can apply to a lane; lanes without the correction divide by 1 and discard the
+// quotient. Steps too small to band-limit get no correction.
+template <class Vector>
+KELVO_ALWAYS_INLINE void polyBlepSaw (Vector& out, const Vector& phase, const Vector& dt, const Vector& gain) noexcept
+{
+    const Vector zero {};
+    const Vector one = zero + 1.0f;
+    const auto bandLimited = dt >= zero + 0.000001f;
+    const auto nearStart = phase < dt;
+    const auto nearEnd = phase > one - dt;
+    const Vector divisor = bandLimited ? dt : one;
+    const Vector t = (nearStart ? phase : phase - one) / divisor;
+    const Vector square = t * t;
+    const Vector twice = 2.0f * t;
+    const Vector endCorrection = nearEnd ? square + twice + one : zero;
+    const Vector blep = nearStart ? twice - square - one : endCorrection;
+    const Vector correction = bandLimited ? blep : zero;
+    out = (2.0f * phase - one - correction) * gain;
+}
+
+// Four partial sums of left and of right, for the lane widths that keep them in vectors of four.
+struct QuadPair
+{
+    QuadVector left, right;
+};
+
+// Within each group of four lanes, the two sums of a lane and the one apart from it (2: lanes 0 + 2 and
+// 1 + 3; 1: lanes 0 + 1 and 2 + 3), those of a, then those of b.
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (QuadVector& out, const QuadVector& a, const QuadVector& b) noexcept
+{
+    constexpr int next = 3 - apart;
+    out = __builtin_shufflevector (a, b, 0, next, 4, 4 + next)
+        + __builtin_shufflevector (a, b, apart, next + apart, 4 + apart, 4 + next + apart);
+}
+
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (OctetVector& out, const OctetVector& a, const OctetVector& b) noexcept
+{
+    constexpr int next = 3 - apart;
+    out = __builtin_shufflevector (a, b, 0, next, 8, 8 + next, 4, 4 + next, 12, 12 + next)
+        + __builtin_shufflevector (a, b, apart, next + apart, 8 + apart, 8 + next + apart, 4 + apart,
+            4 + next + apart, 12 + apart, 12 + next + apart);
+}
+
+template <int apart>
+KELVO_ALWAYS_INLINE void foldLanes (QuadPair& out, const QuadPair& a, const QuadPair& b) noexcept
+{
+    foldLanes<apart> (out.left, a.left, b.left);
+    foldLanes<apart> (out.right, a.right, b.right);
 }
 
 float bipolar (juce::Random& random) noexcept
@@ -454,10 +508,11 @@ template <int laneWidth> struct SuperSawCore::LaneState
         return low + high;
     }
 
-    // One sample of every lane; returns whether any increment, gain or pan moved (never, when settled).
+    // One sample of every lane, each lane's share of the left and right sums into partLeft and partRight;
+    // returns whether any increment, gain or pan moved (never, when settled).
     template <bool settled>
-    KELVO_ALWAYS_INLINE bool step (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
-        float driftSmoothingCoeff, SawSums& sums) noexcept
+    KELVO_ALWAYS_INLINE bool advance (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
+        float driftSmoothingCoeff, Vector (&partLeft)[vectors], Vector (&partRight)[vectors]) noexcept
     {
         const Vector zero {};
         const Vector one = zero + 1.0f;
@@ -466,10 +521,8 @@ template <int laneWidth> struct SuperSawCore::LaneState
         const Vector shared = zero + sharedTerm;
         const Vector pitch = zero + pitchRatio;
         const Vector driftDepth = zero + depth;
-        const Vector minBandLimited = zero + 0.000001f;
         const Vector maxStep = zero + maxEffectiveIncrement;
 
-        Vector partLeft[vectors], partRight[vectors];
         Mask moved {};
 
         for (int v = 0; v < vectors; ++v)
@@ -504,20 +557,9 @@ template <int laneWidth> struct SuperSawCore::LaneState
             Vector dt = (one + driftDepth * (0.7f * driftValue[v] + shared)) * increment[v] * pitch;
             dt = dt > maxStep ? maxStep : dt;
 
-            // PolyBLEP: one division serves both edges, as only one can apply to a lane;
-            // lanes without the correction divide by 1 and discard the quotient.
             const Vector current = phase[v];
-            const Mask bandLimited = dt >= minBandLimited;
-            const Mask nearStart = current < dt;
-            const Mask nearEnd = current > one - dt;
-            const Vector divisor = bandLimited ? dt : one;
-            const Vector t = (nearStart ? current : current - one) / divisor;
-            const Vector square = t * t;
-            const Vector twice = 2.0f * t;
-            const Vector endCorrection = nearEnd ? square + twice + one : zero;
-            const Vector blep = nearStart ? twice - square - one : endCorrection;
-            const Vector correction = bandLimited ? blep : zero;
-            const Vector y = (2.0f * current - one - correction) * gain[v];
+            Vector y;
+            polyBlepSaw (y, current, dt, gain[v]);
 
             if constexpr (settled)
             {
@@ -537,14 +579,6 @@ template <int laneWidth> struct SuperSawCore::LaneState
             partRight[v] = y * right[v];
         }
 
-        // The last two folds: lanes 0 + 2 and 1 + 3, then the two halves, left and right side by side.
-        const QuadVector left4 = foldToFour (partLeft);
-        const QuadVector right4 = foldToFour (partRight);
-        const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
-            + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
-        const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
-        sums = { total[0], total[2] };
-
         if constexpr (settled)
         {
             return false;
@@ -555,6 +589,79 @@ template <int laneWidth> struct SuperSawCore::LaneState
             for (int i = 0; i < laneWidth; ++i)
                 anyMoved |= moved[i];
             return anyMoved != 0;
+        }
+    }
+
+    // One sample of every lane and its sums.
+    template <bool settled>
+    KELVO_ALWAYS_INLINE bool step (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff,
+        float driftSmoothingCoeff, SawSums& sums) noexcept
+    {
+        Vector partLeft[vectors], partRight[vectors];
+        const bool moved = advance<settled> (
+            depth, sharedTerm, pitchRatio, smoothingCoeff, driftSmoothingCoeff, partLeft, partRight);
+
+        // The last two folds: lanes 0 + 2 and 1 + 3, then the two halves, left and right side by side.
+        const QuadVector left4 = foldToFour (partLeft);
+        const QuadVector right4 = foldToFour (partRight);
+        const QuadVector pairs = __builtin_shufflevector (left4, right4, 0, 1, 4, 5)
+            + __builtin_shufflevector (left4, right4, 2, 3, 6, 7);
+        const QuadVector total = pairs + __builtin_shufflevector (pairs, pairs, 1, 0, 3, 2);
+        sums = { total[0], total[2] };
+        return moved;
+    }
+
+    // The four partial sums of foldToFour for left and for right: side by side in one vector for eight and
+    // sixteen lanes (left in lanes 0..3), as two vectors for four.
+    using Folded = std::conditional_t<laneWidth == 4, QuadPair, OctetVector>;
+
+    static KELVO_ALWAYS_INLINE void foldToFours (
+        Folded& out, const Vector (&partLeft)[vectors], const Vector (&partRight)[vectors]) noexcept
+    {
+        if constexpr (laneWidth == 4)
+        {
+            out = { foldToFour (partLeft), foldToFour (partRight) };
+        }
+        else
+        {
+            OctetVector eightLeft, eightRight;
+            if constexpr (laneWidth == 16)
+            {
+                eightLeft = __builtin_shufflevector (partLeft[0], partLeft[0], 0, 1, 2, 3, 4, 5, 6, 7)
+                    + __builtin_shufflevector (partLeft[0], partLeft[0], 8, 9, 10, 11, 12, 13, 14, 15);
+                eightRight = __builtin_shufflevector (partRight[0], partRight[0], 0, 1, 2, 3, 4, 5, 6, 7)
+                    + __builtin_shufflevector (partRight[0], partRight[0], 8, 9, 10, 11, 12, 13, 14, 15);
+            }
+            else
+            {
+                eightLeft = partLeft[0] + partLeft[1];
+                eightRight = partRight[0] + partRight[1];
+            }
+            out = __builtin_shufflevector (eightLeft, eightRight, 0, 1, 2, 3, 8, 9, 10, 11)
+                + __builtin_shufflevector (eightLeft, eightRight, 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+
+    // The sums of four samples from their folds, each by the same additions as step's, in the same order;
+    // only the shuffles are shared between the samples.
+    static KELVO_ALWAYS_INLINE void sumFour (const Folded (&folded)[4], float* left, float* right) noexcept
+    {
+        Folded pairs01, pairs23, totals;
+        foldLanes<2> (pairs01, folded[0], folded[1]);
+        foldLanes<2> (pairs23, folded[2], folded[3]);
+        foldLanes<1> (totals, pairs01, pairs23);
+
+        if constexpr (laneWidth == 4)
+        {
+            std::memcpy (left, &totals.left, sizeof (QuadVector));
+            std::memcpy (right, &totals.right, sizeof (QuadVector));
+        }
+        else
+        {
+            const QuadVector leftTotals = __builtin_shufflevector (totals, totals, 0, 1, 2, 3);
+            const QuadVector rightTotals = __builtin_shufflevector (totals, totals, 4, 5, 6, 7);
+            std::memcpy (left, &leftTotals, sizeof (QuadVector));
+            std::memcpy (right, &rightTotals, sizeof (QuadVector));
         }
     }
 };
@@ -585,48 +692,48 @@ struct SuperSawCore::OutputStages
     // Turns the saw sums in left[0 .. count - 1] and right[...] into the output, in place.
     KELVO_ALWAYS_INLINE void process (float* left, float* right, int count) noexcept
     {
+        for (int n = 0; n < count; ++n)
+            processOne (left[n], right[n]);
+    }
+
+    // One sample's saw sums into its output, in place.
+    KELVO_ALWAYS_INLINE void processOne (float& left, float& right) noexcept
+    {
         const QuadVector zero {};
-        const QuadVector lowpassFactor = zero + lowpassCoeff;
-        const QuadVector drive = zero + saturationDrive;
-        const QuadVector gain = zero + saturationGain;
-        const QuadVector output = zero + outputGain;
         const QuadVector three = zero + 3.0f;
 
-        for (int n = 0; n < count; ++n)
+        norm += (normTarget - norm) * smoothingCoeff;
+        QuadVector x = QuadVector { left, right, 0.0f, 0.0f } * norm;
+
+        if (highPassActive)
         {
-            norm += (normTarget - norm) * smoothingCoeff;
-            QuadVector x = QuadVector { left[n], right[n], 0.0f, 0.0f } * norm;
-
-            if (highPassActive)
-            {
-                const QuadVector d = x - highPassIc2;
-                const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
-                const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
-                highPassIc1 = 2.0f * band - highPassIc1;
-                highPassIc2 = 2.0f * low - highPassIc2;
-                x = x - highPassK * band - low;
-            }
-
-            if (lowpassCoeff > 0.0f)
-            {
-                lowpass += (x - lowpass) * lowpassFactor;
-                x = lowpass;
-            }
-
-            if (saturationDrive > 1.0f)
-            {
-                // std::min (std::max (drive x, -3), 3), then the rational tanh
-                const QuadVector driven = drive * x;
-                const QuadVector floored = driven < -three ? -three : driven;
-                const QuadVector y = three < floored ? three : floored;
-                const QuadVector square = y * y;
-                x = y * (27.0f + square) / (27.0f + 9.0f * square) * gain;
-            }
-
-            x = x * output;
-            left[n] = x[0];
-            right[n] = x[1];
+            const QuadVector d = x - highPassIc2;
+            const QuadVector band = highPassA1 * highPassIc1 + highPassA2 * d;
+            const QuadVector low = highPassIc2 + highPassA2 * highPassIc1 + highPassA3 * d;
+            highPassIc1 = 2.0f * band - highPassIc1;
+            highPassIc2 = 2.0f * low - highPassIc2;
+            x = x - highPassK * band - low;
         }
+
+        if (lowpassCoeff > 0.0f)
+        {
+            lowpass += (x - lowpass) * lowpassCoeff;
+            x = lowpass;
+        }
+
+        if (saturationDrive > 1.0f)
+        {
+            // std::min (std::max (drive x, -3), 3), then the rational tanh
+            const QuadVector driven = saturationDrive * x;
+            const QuadVector floored = driven < -three ? -three : driven;
+            const QuadVector y = three < floored ? three : floored;
+            const QuadVector square = y * y;
+            x = y * (27.0f + square) / (27.0f + 9.0f * square) * saturationGain;
+        }
+
+        x = x * outputGain;
+        left = x[0];
+        right = x[1];
     }
 
     KELVO_ALWAYS_INLINE void store (SuperSawCore& core) const noexcept
@@ -681,18 +788,49 @@ KELVO_ALWAYS_INLINE int SuperSawCore::glideSaws (
     return n;
 }
 
-// Saw sums into left and right once settled.
+// Saw sums into left and right once settled, and through the output stages. The stages wait on their
+// filters' latency, so each run of four samples goes through them during the saw steps of the next.
 template <int laneWidth>
-KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
-    SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
+KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (SuperSawCore& core, float depth, const float* ratios, float* left,
+    float* right, int count, OutputStages& output) noexcept
 {
-    LaneState<laneWidth> lanes;
+    using State = LaneState<laneWidth>;
+    State lanes;
     lanes.load (core);
     lanes.settle();
     const float sharedTerm = 0.3f * core.sharedDrift;
     float pitch = core.pitchRatio;
 
-    for (int n = 0; n < count; ++n)
+    // Four samples from n on; their sums share the shuffles. With a waiting run, one of its samples goes
+    // through the output stages after each step.
+    const auto stepFour = [&] (int n, bool outputWaiting) __attribute__ ((always_inline))
+    {
+        typename State::Folded folded[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            pitch = nextPitch (ratios[n + k], pitch);
+            typename State::Vector partLeft[State::vectors], partRight[State::vectors];
+            lanes.template advance<true> (
+                depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff, partLeft, partRight);
+            State::foldToFours (folded[k], partLeft, partRight);
+            if (outputWaiting)
+                output.processOne (left[n - 4 + k], right[n - 4 + k]);
+        }
+        State::sumFour (folded, left + n, right + n);
+    };
+
+    int n = 0;
+    if (count >= 4)
+    {
+        stepFour (0, false);
+        for (n = 4; n + 4 <= count; n += 4)
+            stepFour (n, true);
+        output.process (left + n - 4, right + n - 4, 4);
+    }
+
+    const int rest = n;
+    for (; n < count; ++n)
     {
         pitch = nextPitch (ratios[n], pitch);
         SawSums sums;
@@ -700,6 +838,7 @@ KELVO_ALWAYS_INLINE void SuperSawCore::holdSaws (
         left[n] = sums.left;
         right[n] = sums.right;
     }
+    output.process (left + rest, right + rest, count - rest);
 
     core.pitchRatio = pitch;
     lanes.template store<true> (core);
@@ -710,12 +849,11 @@ template <int laneWidth>
 KELVO_ALWAYS_INLINE void SuperSawCore::renderSawsBody (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const int glided = core.smoothersSettled ? 0 : glideSaws<laneWidth> (core, depth, ratios, left, right, count);
-    if (glided < count)
-        holdSaws<laneWidth> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
-
     OutputStages output (core);
-    output.process (left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSaws<laneWidth> (core, depth, ratios, left, right, count);
+    output.process (left, right, glided);
+    if (glided < count)
+        holdSaws<laneWidth> (core, depth, ratios + glided, left + glided, right + glided, count - glided, output);
     output.store (core);
 }
 
@@ -754,12 +892,11 @@ KELVO_TARGET ("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 void SuperSawCore::renderSawsAvx512 (
     SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
 {
-    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
-    if (glided < count)
-        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided);
-
     OutputStages output (core);
-    output.process (left, right, count);
+    const int glided = core.smoothersSettled ? 0 : glideSawsAvx2 (core, depth, ratios, left, right, count);
+    output.process (left, right, glided);
+    if (glided < count)
+        holdSaws<16> (core, depth, ratios + glided, left + glided, right + glided, count - glided, output);
     output.store (core);
 }
 
@@ -786,7 +923,6 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
     const Vector pitch = zero + core.pitchRatio;
     const Vector driftDepth = zero + depth;
     const Vector stopThreshold = zero + 0.0001f;
-    const Vector minBandLimited = zero + 0.000001f;
     const Vector maxStep = zero + maxEffectiveIncrement;
 
     Vector partLeft[vectors], partRight[vectors];
@@ -842,17 +978,8 @@ KELVO_ALWAYS_INLINE void SuperSawCore::stepSawsBody (
         Vector dt = (one + driftDepth * (0.7f * driftValue + shared)) * increment * pitch;
         dt = dt > maxStep ? maxStep : dt;
 
-        const Mask bandLimited = dt >= minBandLimited;
-        const Mask nearStart = phase < dt;
-        const Mask nearEnd = phase > one - dt;
-        const Vector divisor = bandLimited ? dt : one;
-        const Vector t = (nearStart ? phase : phase - one) / divisor;
-        const Vector square = t * t;
-        const Vector twice = 2.0f * t;
-        const Vector endCorrection = nearEnd ? square + twice + one : zero;
-        const Vector blep = nearStart ? twice - square - one : endCorrection;
-        const Vector correction = bandLimited ? blep : zero;
-        const Vector y = (2.0f * phase - one - correction) * gain;
+        Vector y;
+        polyBlepSaw (y, phase, dt, gain);
 
         const Vector advanced = phase + dt;
         const Vector wrapped = advanced >= one ? advanced - one : advanced;

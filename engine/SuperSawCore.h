@@ -128,8 +128,8 @@ private:
     static int glideSaws (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     template <int laneWidth>
-    static void holdSaws (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
+    static void holdSaws (SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count,
+        OutputStages& output) noexcept;
     static int glideSawsAvx2 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     template <int laneWidth>
