@@ -1055,6 +1055,11 @@ void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, f
     stepSawsBody<8> (core, depth, left, right);
 }
 
+SuperSawCore::SimdPath SuperSawCore::simdPathForNewCores() noexcept
+{
+    return constructionSimdPath();
+}
+
 SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
 {
 #if KELVO_X86_DISPATCH

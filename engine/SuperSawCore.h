@@ -47,6 +47,8 @@ public:
     void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept override;
 
     static SimdPath bestSimdPath() noexcept;
+    // What a core constructed now uses: the best path, within the test ceiling.
+    static SimdPath simdPathForNewCores() noexcept;
 
     // Benchmarks measure whole voices on a lesser instruction set: cores constructed afterwards use at most
     // this path. The product never calls it.

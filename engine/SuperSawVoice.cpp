@@ -8,6 +8,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KELVO_VOICE_X86 1
+#define KELVO_VOICE_INLINE inline __attribute__ ((always_inline))
+#else
+#define KELVO_VOICE_X86 0
+#define KELVO_VOICE_INLINE inline
+#endif
+
 namespace
 {
 constexpr float middleC = 261.6256f;
@@ -65,6 +73,7 @@ SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, co
     , fSustainParam (parameters.getRawParameterValue ("fSustain"))
     , fReleaseParam (parameters.getRawParameterValue ("fRelease"))
     , models { &jp8000, &classic, &nord, &hyper }
+    , octetLanes (SuperSawCore::simdPathForNewCores() >= SuperSawCore::SimdPath::avx2)
 {
     jassert (spreadParam != nullptr && mixParam != nullptr && widthParam != nullptr && voiceCountParam != nullptr
         && subLevelParam != nullptr && noiseLevelParam != nullptr && tightParam != nullptr && driftParam != nullptr
@@ -297,24 +306,23 @@ namespace
 // Left and right side by side (lanes 0 and 1; the other two stay 0), each lane rounding as scalar code
 // would.
 typedef float StereoVector __attribute__ ((vector_size (16)));
-// Four consecutive samples of one channel.
-typedef float SampleVector __attribute__ ((vector_size (16)));
-typedef int SampleMask __attribute__ ((vector_size (16)));
-constexpr int samplesPerVector = 4;
+// Consecutive samples of one channel: four, or eight where the CPU has AVX2.
+typedef float QuadSamples __attribute__ ((vector_size (16)));
+typedef float OctetSamples __attribute__ ((vector_size (32)));
 
 inline StereoVector splat (float x) noexcept
 {
     return StereoVector {} + x;
 }
 
-inline SampleVector loadSamples (const float* source) noexcept
+// Vectors of eight come and go by reference: passed by value, GCC warns that the calling convention
+// differs with and without AVX, though these are always inlined.
+template <class V> KELVO_VOICE_INLINE void loadSamples (V& v, const float* source) noexcept
 {
-    SampleVector v;
     std::memcpy (&v, source, sizeof (v));
-    return v;
 }
 
-inline void storeSamples (float* target, SampleVector v) noexcept
+template <class V> KELVO_VOICE_INLINE void storeSamples (float* target, const V& v) noexcept
 {
     std::memcpy (target, &v, sizeof (v));
 }
@@ -338,47 +346,57 @@ struct StereoLowPass
 };
 
 // The drive's clamp and rational tanh, for one sample or, lane by lane, for four.
-template <class Value> inline Value shapeDrive (Value x, Value driveGain) noexcept
+template <class Value> KELVO_VOICE_INLINE void shapeDrive (Value& out, const Value& x, const Value& driveGain) noexcept
 {
     const Value three = Value {} + 3.0f;
     const Value y0 = driveGain * x;
     // std::clamp: below the low end, else above the high end, else the value (a NaN stays NaN)
     const Value y = y0 < -three ? -three : (three < y0 ? three : y0);
     const Value square = y * y;
-    return y * (27.0f + square) / (27.0f + 9.0f * square);
+    out = y * (27.0f + square) / (27.0f + 9.0f * square);
 }
 
-// sineOfPhase, lane by lane, for four phases within [0, 1).
-inline SampleVector sineOfPhases (SampleVector phase) noexcept
+// sineOfPhase, lane by lane, for phases within [0, 1).
+template <class V> KELVO_VOICE_INLINE void sineOfPhases (V& out, const V& phase) noexcept
 {
-    const SampleVector y = phase - 0.5f;
-    const SampleVector distance = (SampleVector) ((SampleMask) y & 0x7fffffff);
-    const SampleVector folded = distance > 0.25f ? 0.5f - distance : distance;
-    const SampleVector u = juce::MathConstants<float>::twoPi * folded;
-    const SampleVector u2 = u * u;
-    const SampleVector magnitude = u
+    using Mask = decltype (phase < phase);
+    const V y = phase - 0.5f;
+    const V distance = (V) ((Mask) y & 0x7fffffff);
+    const V folded = distance > 0.25f ? 0.5f - distance : distance;
+    const V u = juce::MathConstants<float>::twoPi * folded;
+    const V u2 = u * u;
+    const V magnitude = u
         * (1.0f
             + u2
                 * (-1.0f / 6.0f
                     + u2
                         * (1.0f / 120.0f
                             + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
-    return y < 0.0f ? magnitude : -magnitude;
+    out = y < 0.0f ? magnitude : -magnitude;
 }
 
 // One channel of a run: the sub and the noise added to the model's output, then the drive where it is
 // on. noise may be null (no noise).
-inline void shapeRun (
+template <class V>
+KELVO_VOICE_INLINE void shapeRunBody (
     float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
 {
+    constexpr int width = static_cast<int> (sizeof (V) / sizeof (float));
     int k = 0;
-    for (; k + samplesPerVector <= count; k += samplesPerVector)
+    for (; k + width <= count; k += width)
     {
-        SampleVector v = loadSamples (x + k) + loadSamples (sub + k);
+        V v, part, gain, shaped;
+        loadSamples (v, x + k);
+        loadSamples (part, sub + k);
+        v += part;
         if (noise != nullptr)
-            v += loadSamples (noise + k);
-        const SampleVector gain = loadSamples (driveGains + k);
-        v = gain != 0.0f ? shapeDrive (v, gain) : v;
+        {
+            loadSamples (part, noise + k);
+            v += part;
+        }
+        loadSamples (gain, driveGains + k);
+        shapeDrive (shaped, v, gain);
+        v = gain != 0.0f ? shaped : v;
         storeSamples (x + k, v);
     }
     for (; k < count; ++k)
@@ -386,25 +404,78 @@ inline void shapeRun (
         float v = x[k] + sub[k];
         if (noise != nullptr)
             v += noise[k];
-        x[k] = driveGains[k] != 0.0f ? shapeDrive (v, driveGains[k]) : v;
+        if (driveGains[k] != 0.0f)
+            shapeDrive (v, v, driveGains[k]);
+        x[k] = v;
     }
 }
-} // namespace
 
-// The sub's samples for a span: its level times the sine of each phase.
-void SuperSawVoice::renderSub (const float* phases, float level, float* out, int count) noexcept
+// The sub's samples: its level times the sine of each phase.
+template <class V> KELVO_VOICE_INLINE void renderSubBody (const float* phases, float level, float* out, int count) noexcept
 {
+    constexpr int width = static_cast<int> (sizeof (V) / sizeof (float));
     int k = 0;
-    for (; k + samplesPerVector <= count; k += samplesPerVector)
+    for (; k + width <= count; k += width)
     {
-        const SampleVector phase = loadSamples (phases + k);
-        const SampleMask inRange = (phase >= 0.0f) & (phase < 1.0f);
-        if ((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0)
+        V phase, sine;
+        loadSamples (phase, phases + k);
+        const auto inRange = (phase >= 0.0f) & (phase < 1.0f);
+        int all = -1;
+        for (int i = 0; i < width; ++i)
+            all &= inRange[i];
+        if (all == 0)
             break;
-        storeSamples (out + k, sineOfPhases (phase) * level * 0.5f);
+        sineOfPhases (sine, phase);
+        sine = sine * level * 0.5f;
+        storeSamples (out + k, sine);
     }
     for (; k < count; ++k)
-        out[k] = sineOfPhase (phases[k]) * level * 0.5f;
+        out[k] = SuperSawVoice::sineOfPhase (phases[k]) * level * 0.5f;
+}
+
+void shapeRunQuad (float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
+{
+    shapeRunBody<QuadSamples> (x, sub, noise, driveGains, count);
+}
+
+void renderSubQuad (const float* phases, float level, float* out, int count) noexcept
+{
+    renderSubBody<QuadSamples> (phases, level, out, count);
+}
+
+#if KELVO_VOICE_X86
+// The same arithmetic eight lanes wide; no fused multiply-adds, so every lane rounds as the four-lane
+// build does.
+__attribute__ ((target ("avx2"))) void shapeRunOctet (
+    float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
+{
+    shapeRunBody<OctetSamples> (x, sub, noise, driveGains, count);
+}
+
+__attribute__ ((target ("avx2"))) void renderSubOctet (const float* phases, float level, float* out, int count) noexcept
+{
+    renderSubBody<OctetSamples> (phases, level, out, count);
+}
+#endif
+
+} // namespace
+
+void SuperSawVoice::shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept
+{
+#if KELVO_VOICE_X86
+    if (octetLanes)
+        return shapeRunOctet (x, sub, noise, driveGains, count);
+#endif
+    shapeRunQuad (x, sub, noise, driveGains, count);
+}
+
+void SuperSawVoice::renderSub (const float* phases, float level, float* out, int count) const noexcept
+{
+#if KELVO_VOICE_X86
+    if (octetLanes)
+        return renderSubOctet (phases, level, out, count);
+#endif
+    renderSubQuad (phases, level, out, count);
 }
 
 // The audio of one span, its filter state in registers and written back at the end.

@@ -105,7 +105,8 @@ private:
     void saveModel (int index) noexcept;
     void restoreModel (int index) noexcept;
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
-    static void renderSub (const float* phases, float level, float* out, int count) noexcept;
+    void renderSub (const float* phases, float level, float* out, int count) const noexcept;
+    void shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept;
     void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
     void clearFilters() noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
@@ -148,6 +149,8 @@ private:
     NordSupersawOscillator nord;
     HyperSawOscillator hyper;
     ISuperSawOscillator* models[numModels];
+    // Eight samples to a vector in the passes ahead of the filters: the saw loop's build has AVX2.
+    const bool octetLanes;
     StackSettings modelStack {};
     bool modelStackGiven = false;
     JP8000Oscillator savedJp8000;
