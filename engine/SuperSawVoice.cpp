@@ -765,15 +765,29 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
             anyBend = pitchBend;
             samplesSinceNoteStart = std::min (samplesSinceNoteStart + span, sampleCountLimit);
 
+            const int first = startSample + spanStart;
+            const auto lfoAt = [&] (int k) noexcept { return first + k < lfoCount ? lfoData[first + k] : 0.0f; };
+            if (pitchBend)
+            {
+                for (int k = 0; k < span; ++k)
+                {
+                    pitchBends[k] = true;
+                    ratios[k] = lfoPitchAmount * lfoAt (k);
+                }
+            }
+            std::fill (driveGains, driveGains + span, driveGain);
+
+            // the control steps fall where the counter is a multiple of the interval
+            int nextControl = static_cast<int> ((controlInterval - controlCounter % controlInterval) % controlInterval);
+            controlCounter += static_cast<std::uint32_t> (span);
             for (int k = 0; k < span; ++k)
             {
-                const int j = startSample + spanStart + k;
-                const float lfo = j < lfoCount ? lfoData[j] : 0.0f;
-                pitchBends[k] = pitchBend;
-                ratios[k] = lfoPitchAmount * lfo;
-                if ((controlCounter++ % controlInterval) == 0)
+                const float lfo = lfoAt (k);
+                if (k == nextControl)
+                {
                     controlStep (k, filterLevel, lfo, cutoff, resonance);
-                driveGains[k] = driveGain;
+                    nextControl += controlInterval;
+                }
                 gains[k] = (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * level * resonanceCompensation;
             }
         }
