@@ -243,41 +243,31 @@ void SuperSawVoice::renderModel (int index, const float* ratios, float* left, fl
     }
 }
 
-// Copies of a model's whole state, for the runaway guard to go back to.
-void SuperSawVoice::saveModel (int index) noexcept
+// A copy of a model's whole state for the runaway guard to go back to (back == false takes the copy,
+// back == true puts it back).
+void SuperSawVoice::copyModel (int index, bool back) noexcept
 {
-    switch (index)
+    const auto copy = [back] (auto& live, auto& saved) noexcept
     {
-        case 0:
-            savedJp8000 = jp8000;
-            break;
-        case 1:
-            savedClassic = classic;
-            break;
-        case 2:
-            savedNord = nord;
-            break;
-        default:
-            savedHyper = hyper;
-            break;
-    }
-}
+        if (back)
+            live = saved;
+        else
+            saved = live;
+    };
 
-void SuperSawVoice::restoreModel (int index) noexcept
-{
     switch (index)
     {
         case 0:
-            jp8000 = savedJp8000;
+            copy (jp8000, savedJp8000);
             break;
         case 1:
-            classic = savedClassic;
+            copy (classic, savedClassic);
             break;
         case 2:
-            nord = savedNord;
+            copy (nord, savedNord);
             break;
         default:
-            hyper = savedHyper;
+            copy (hyper, savedHyper);
             break;
     }
 }
@@ -512,12 +502,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
         // Only a reset before the run's last sample needs the state back.
         const bool mayGoBack = control < c.numControls && c.controlSamples[control] < c.span - 1;
         if (mayGoBack)
-            saveModel (currentModel);
+            copyModel (currentModel, false);
         renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, run);
         if (fading > 0)
         {
             if (mayGoBack)
-                saveModel (previousModel);
+                copyModel (previousModel, false);
             renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart, c.fadeRight + runStart, fading);
             for (int k = runStart; k < runStart + fading; ++k)
             {
@@ -570,12 +560,12 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
                     const int rendered = k + 1 - runStart;
                     if (rendered < run)
                     {
-                        restoreModel (currentModel);
+                        copyModel (currentModel, true);
                         renderModel (currentModel, c.ratios + runStart, left + runStart, right + runStart, rendered);
                     }
                     if (fading > 0 && rendered < run)
                     {
-                        restoreModel (previousModel);
+                        copyModel (previousModel, true);
                         renderModel (previousModel, c.ratios + runStart, c.fadeLeft + runStart,
                             c.fadeRight + runStart, std::min (rendered, fading));
                     }

@@ -102,8 +102,7 @@ private:
         FilterCoefficients before;
     };
 
-    void saveModel (int index) noexcept;
-    void restoreModel (int index) noexcept;
+    void copyModel (int index, bool back) noexcept;
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
     void renderSub (const float* phases, float level, float* out, int count) const noexcept;
     void shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept;
