@@ -539,12 +539,16 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
         shapeRun (right + runStart, c.subs + runStart, c.noiseRight != nullptr ? c.noiseRight + runStart : nullptr,
             c.driveGains + runStart, run);
 
+        // the fields the loop reads, in locals: the stores to the output could alias them
+        const bool slope24 = c.slope24;
+        const float* const gains = c.gains;
+        int guard = control < c.numControls ? c.controlSamples[control] : c.span;
         int next = c.span;
         for (int k = runStart; k < next; ++k)
         {
             StereoVector x { left[k], right[k], 0.0f, 0.0f };
 
-            if (control < c.numControls && k == c.controlSamples[control])
+            if (k == guard)
             {
                 float filterState = 0.0f;
                 filterState += std::abs (resonant.ic1eq[0]) + std::abs (resonant.ic2eq[0]);
@@ -584,13 +588,14 @@ void SuperSawVoice::renderAudio (const SpanControls& c, float* out0, float* out1
 
                 use (c.controls[control]);
                 ++control;
+                guard = control < c.numControls ? c.controlSamples[control] : c.span;
             }
 
             x = resonant.process (x, ra1, ra2, ra3);
-            if (c.slope24)
+            if (slope24)
                 x = butterworth.process (x, ba1, ba2, ba3);
 
-            const float gain = c.gains[k];
+            const float gain = gains[k];
             if (out1 != nullptr)
             {
                 out0[k] += x[0] * gain;
