@@ -2,6 +2,7 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
+#include "engine/CompilerHints.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,17 +12,6 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVO_X86_DISPATCH 1
-#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
-#define KELVO_TARGET(isa) __attribute__ ((target (isa)))
-#define KELVO_COLD __attribute__ ((noinline, cold))
-#else
-#define KELVO_X86_DISPATCH 0
-#define KELVO_ALWAYS_INLINE inline
-#define KELVO_TARGET(isa)
-#define KELVO_COLD
-#endif
 
 namespace
 {

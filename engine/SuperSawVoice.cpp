@@ -2,19 +2,13 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
+#include "engine/CompilerHints.h"
 #include "engine/SuperSawSound.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KELVO_VOICE_X86 1
-#define KELVO_VOICE_INLINE inline __attribute__ ((always_inline))
-#else
-#define KELVO_VOICE_X86 0
-#define KELVO_VOICE_INLINE inline
-#endif
 
 namespace
 {
@@ -183,9 +177,26 @@ void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
     subFrequency = std::clamp (bentFrequency * 0.5f, 10.0f, 20000.0f);
 }
 
+namespace
+{
+// sin (2 pi x) for x within [0, 0.25]: an odd Taylor polynomial to the 11th power, within 1e-7. One
+// sample or, lane by lane, a vector of them, with the same rounding.
+template <class V> KELVO_ALWAYS_INLINE void sineOfFoldedPhase (V& out, const V& folded) noexcept
+{
+    const V u = juce::MathConstants<float>::twoPi * folded;
+    const V u2 = u * u;
+    out = u
+        * (1.0f
+            + u2
+                * (-1.0f / 6.0f
+                    + u2
+                        * (1.0f / 120.0f
+                            + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+}
+} // namespace
+
 // The library sine is a call per sample that also forces every live value
-// of the loop out of registers. The phase folds to a quarter period, where
-// an odd Taylor polynomial to the 11th power is within 1e-7.
+// of the loop out of registers. The phase folds to a quarter period.
 float SuperSawVoice::sineOfPhase (float phase) noexcept
 {
     if (!(phase >= 0.0f && phase < 1.0f))
@@ -194,15 +205,8 @@ float SuperSawVoice::sineOfPhase (float phase) noexcept
     const float y = phase - 0.5f; // sin (2 pi phase) = -sin (2 pi y)
     const float distance = std::abs (y);
     const float folded = distance > 0.25f ? 0.5f - distance : distance;
-    const float u = juce::MathConstants<float>::twoPi * folded;
-    const float u2 = u * u;
-    const float magnitude = u
-        * (1.0f
-            + u2
-                * (-1.0f / 6.0f
-                    + u2
-                        * (1.0f / 120.0f
-                            + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+    float magnitude;
+    sineOfFoldedPhase (magnitude, folded);
     return y < 0.0f ? magnitude : -magnitude;
 }
 
@@ -307,12 +311,12 @@ inline StereoVector splat (float x) noexcept
 
 // Vectors of eight come and go by reference: passed by value, GCC warns that the calling convention
 // differs with and without AVX, though these are always inlined.
-template <class V> KELVO_VOICE_INLINE void loadSamples (V& v, const float* source) noexcept
+template <class V> KELVO_ALWAYS_INLINE void loadSamples (V& v, const float* source) noexcept
 {
     std::memcpy (&v, source, sizeof (v));
 }
 
-template <class V> KELVO_VOICE_INLINE void storeSamples (float* target, const V& v) noexcept
+template <class V> KELVO_ALWAYS_INLINE void storeSamples (float* target, const V& v) noexcept
 {
     std::memcpy (target, &v, sizeof (v));
 }
@@ -336,7 +340,7 @@ struct StereoLowPass
 };
 
 // The drive's clamp and rational tanh, for one sample or, lane by lane, for four.
-template <class Value> KELVO_VOICE_INLINE void shapeDrive (Value& out, const Value& x, const Value& driveGain) noexcept
+template <class Value> KELVO_ALWAYS_INLINE void shapeDrive (Value& out, const Value& x, const Value& driveGain) noexcept
 {
     const Value three = Value {} + 3.0f;
     const Value y0 = driveGain * x;
@@ -347,28 +351,21 @@ template <class Value> KELVO_VOICE_INLINE void shapeDrive (Value& out, const Val
 }
 
 // sineOfPhase, lane by lane, for phases within [0, 1).
-template <class V> KELVO_VOICE_INLINE void sineOfPhases (V& out, const V& phase) noexcept
+template <class V> KELVO_ALWAYS_INLINE void sineOfPhases (V& out, const V& phase) noexcept
 {
     using Mask = decltype (phase < phase);
     const V y = phase - 0.5f;
     const V distance = (V) ((Mask) y & 0x7fffffff);
     const V folded = distance > 0.25f ? 0.5f - distance : distance;
-    const V u = juce::MathConstants<float>::twoPi * folded;
-    const V u2 = u * u;
-    const V magnitude = u
-        * (1.0f
-            + u2
-                * (-1.0f / 6.0f
-                    + u2
-                        * (1.0f / 120.0f
-                            + u2 * (-1.0f / 5040.0f + u2 * (1.0f / 362880.0f + u2 * (-1.0f / 39916800.0f))))));
+    V magnitude;
+    sineOfFoldedPhase (magnitude, folded);
     out = y < 0.0f ? magnitude : -magnitude;
 }
 
 // One channel of a run: the sub and the noise added to the model's output, then the drive where it is
 // on. noise may be null (no noise).
 template <class V>
-KELVO_VOICE_INLINE void shapeRunBody (
+KELVO_ALWAYS_INLINE void shapeRunBody (
     float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (V) / sizeof (float));
@@ -401,7 +398,7 @@ KELVO_VOICE_INLINE void shapeRunBody (
 }
 
 // The sub's samples: its level times the sine of each phase.
-template <class V> KELVO_VOICE_INLINE void renderSubBody (const float* phases, float level, float* out, int count) noexcept
+template <class V> KELVO_ALWAYS_INLINE void renderSubBody (const float* phases, float level, float* out, int count) noexcept
 {
     constexpr int width = static_cast<int> (sizeof (V) / sizeof (float));
     int k = 0;
@@ -433,16 +430,16 @@ void renderSubQuad (const float* phases, float level, float* out, int count) noe
     renderSubBody<QuadSamples> (phases, level, out, count);
 }
 
-#if KELVO_VOICE_X86
+#if KELVO_X86_DISPATCH
 // The same arithmetic eight lanes wide; no fused multiply-adds, so every lane rounds as the four-lane
 // build does.
-__attribute__ ((target ("avx2"))) void shapeRunOctet (
+KELVO_TARGET ("avx2") void shapeRunOctet (
     float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
 {
     shapeRunBody<OctetSamples> (x, sub, noise, driveGains, count);
 }
 
-__attribute__ ((target ("avx2"))) void renderSubOctet (const float* phases, float level, float* out, int count) noexcept
+KELVO_TARGET ("avx2") void renderSubOctet (const float* phases, float level, float* out, int count) noexcept
 {
     renderSubBody<OctetSamples> (phases, level, out, count);
 }
@@ -452,7 +449,7 @@ __attribute__ ((target ("avx2"))) void renderSubOctet (const float* phases, floa
 
 void SuperSawVoice::shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept
 {
-#if KELVO_VOICE_X86
+#if KELVO_X86_DISPATCH
     if (octetLanes)
         return shapeRunOctet (x, sub, noise, driveGains, count);
 #endif
@@ -461,7 +458,7 @@ void SuperSawVoice::shapeRun (float* x, const float* sub, const float* noise, co
 
 void SuperSawVoice::renderSub (const float* phases, float level, float* out, int count) const noexcept
 {
-#if KELVO_VOICE_X86
+#if KELVO_X86_DISPATCH
     if (octetLanes)
         return renderSubOctet (phases, level, out, count);
 #endif

@@ -1,10 +1,10 @@
 #include "processor/FdnReverbModulators.h"
 
 #include "engine/AudioMath.h"
+#include "engine/CompilerHints.h"
 
 #include <cmath>
 
-#define KELVO_TARGET(isa) __attribute__ ((target (isa)))
 
 FdnReverbModulators::FdnReverbModulators()
 {

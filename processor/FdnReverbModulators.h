@@ -57,14 +57,7 @@ public:
             const __mmask8 wrap = _mm512_cmp_pd_mask (next, one, _CMP_GE_OQ);
             _mm512_storeu_pd (phases + lane, _mm512_mask_sub_pd (next, wrap, next, one));
             if (rotate)
-            {
-                const __m512d s = _mm512_loadu_pd (sines + lane);
-                const __m512d c = _mm512_loadu_pd (cosines + lane);
-                const __m512d stepC = _mm512_loadu_pd (stepCosines + lane);
-                const __m512d stepS = _mm512_loadu_pd (stepSines + lane);
-                _mm512_storeu_pd (sines + lane, _mm512_add_pd (_mm512_mul_pd (s, stepC), _mm512_mul_pd (c, stepS)));
-                _mm512_storeu_pd (cosines + lane, _mm512_sub_pd (_mm512_mul_pd (c, stepC), _mm512_mul_pd (s, stepS)));
-            }
+                rotateGroup8 (lane);
         }
         if (!rotate)
             reseed();
@@ -95,6 +88,17 @@ private:
     void seedLane (int lane) noexcept;
     // Every lane re-seeded from its phase, the count restarted.
     void reseed() noexcept;
+
+    // Each lane's sine and cosine turned on by its step angle, four or eight lanes from `lane`.
+    __attribute__ ((target ("avx512f"), always_inline)) inline void rotateGroup8 (int lane) noexcept
+    {
+        const __m512d s = _mm512_loadu_pd (sines + lane);
+        const __m512d c = _mm512_loadu_pd (cosines + lane);
+        const __m512d stepC = _mm512_loadu_pd (stepCosines + lane);
+        const __m512d stepS = _mm512_loadu_pd (stepSines + lane);
+        _mm512_storeu_pd (sines + lane, _mm512_add_pd (_mm512_mul_pd (s, stepC), _mm512_mul_pd (c, stepS)));
+        _mm512_storeu_pd (cosines + lane, _mm512_sub_pd (_mm512_mul_pd (c, stepC), _mm512_mul_pd (s, stepS)));
+    }
 
     __attribute__ ((target ("avx2"), always_inline)) inline void rotateGroup4 (int lane) noexcept
     {

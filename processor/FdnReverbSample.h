@@ -3,13 +3,12 @@
 #include "processor/FdnReverb.h"
 
 #include "engine/AudioMath.h"
+#include "engine/CompilerHints.h"
 
 // The reverb's per-sample steps that every path shares, inlined into each path's
 // loop (FdnReverb.cpp holds the generic path, FdnReverbVector.cpp the vector ones;
 // both are built without fused multiply-adds).
 
-#define KELVO_TARGET(isa) __attribute__ ((target (isa)))
-#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
 namespace FdnReverbConstants
 {

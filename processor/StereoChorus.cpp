@@ -2,11 +2,11 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
+#include "engine/CompilerHints.h"
 
 #include <algorithm>
 #include <cmath>
 
-#define KELVO_ALWAYS_INLINE inline __attribute__ ((always_inline))
 
 void StereoChorus::prepare (double newSampleRate)
 {
