@@ -92,15 +92,15 @@ void chorusStereo48k (benchmark::State& state)
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }
 
-const char* pathName (FdnReverb::SimdPath path)
+const char* pathName (SimdPath path)
 {
-    return path == FdnReverb::SimdPath::avx512 ? "AVX-512" : (path == FdnReverb::SimdPath::avx2 ? "AVX2" : "generic");
+    return path == SimdPath::avx512 ? "AVX-512" : (path == SimdPath::avx2 ? "AVX2" : "generic");
 }
 
 // Puts the reverb on the benchmark's path (its argument), or skips a path the machine lacks.
 bool usePath (benchmark::State& state, FdnReverb& reverb)
 {
-    const auto path = static_cast<FdnReverb::SimdPath> (state.range (0));
+    const auto path = static_cast<SimdPath> (state.range (0));
     state.SetLabel (pathName (path));
     if (reverb.useSimdPath (path))
         return true;
@@ -146,7 +146,7 @@ void reverbSpeedUp (benchmark::State& state)
     FdnReverb vector, generic;
     if (!usePath (state, vector))
         return;
-    generic.useSimdPath (FdnReverb::SimdPath::generic);
+    generic.useSimdPath (SimdPath::generic);
     vector.prepare (sampleRate);
     generic.prepare (sampleRate);
     NoiseSource source;
@@ -263,11 +263,11 @@ void reverbModulatorsDirectSine (benchmark::State& state)
 
 BENCHMARK (chorusStereo48k);
 #define KELVO_REVERB_PATHS                                                                               \
-    Arg (static_cast<int> (FdnReverb::SimdPath::generic))                                                \
-        ->Arg (static_cast<int> (FdnReverb::SimdPath::avx2))                                             \
-        ->Arg (static_cast<int> (FdnReverb::SimdPath::avx512))
+    Arg (static_cast<int> (SimdPath::generic))                                                \
+        ->Arg (static_cast<int> (SimdPath::avx2))                                             \
+        ->Arg (static_cast<int> (SimdPath::avx512))
 BENCHMARK (reverbStereo48k)->KELVO_REVERB_PATHS;
-BENCHMARK (reverbSpeedUp)->Arg (static_cast<int> (FdnReverb::SimdPath::avx2))->Arg (static_cast<int> (FdnReverb::SimdPath::avx512));
+BENCHMARK (reverbSpeedUp)->Arg (static_cast<int> (SimdPath::avx2))->Arg (static_cast<int> (SimdPath::avx512));
 BENCHMARK (chorusAtRest48k);
 BENCHMARK (reverbAtRest48k);
 BENCHMARK (reverbModulatorsPhasor);

@@ -63,8 +63,8 @@ template <class Osc> void configure (Osc& osc, float hz)
 // skipped) when this CPU cannot run that path.
 template <class Model> std::unique_ptr<BenchOscillator<Model>> makeOscillator (benchmark::State& state, float hz)
 {
-    const auto path = (SuperSawCore::SimdPath)state.range (0);
-    if ((int)path > (int)SuperSawCore::bestSimdPath())
+    const auto path = (SimdPath)state.range (0);
+    if ((int)path > (int)SimdDispatch::bestPath())
     {
         state.SkipWithError ("this CPU lacks the instruction set");
         return nullptr;
@@ -124,14 +124,14 @@ void scalarReference (benchmark::State& state)
 // same on the generic build in the same run (PathRace).
 void oscillatorBlocks (benchmark::State& state)
 {
-    SuperSawCore::SimdPath path;
+    SimdPath path;
     if (!PathRace::pathOf (state, path))
         return;
 
     auto build = std::make_unique<BenchOscillator<JP8000Oscillator>>();
     auto generic = std::make_unique<BenchOscillator<JP8000Oscillator>>();
     build->useSimdPath (path);
-    generic->useSimdPath (SuperSawCore::SimdPath::generic);
+    generic->useSimdPath (SimdPath::generic);
     for (auto* osc : { build.get(), generic.get() })
     {
         osc->prepare (benchRate);

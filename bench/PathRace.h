@@ -13,10 +13,10 @@ namespace PathRace
 {
 // The path of the benchmark's first argument, or false (and the benchmark skipped) when this CPU cannot
 // run it.
-inline bool pathOf (benchmark::State& state, SuperSawCore::SimdPath& path)
+inline bool pathOf (benchmark::State& state, SimdPath& path)
 {
-    path = static_cast<SuperSawCore::SimdPath> (state.range (0));
-    if (static_cast<int> (path) <= static_cast<int> (SuperSawCore::bestSimdPath()))
+    path = static_cast<SimdPath> (state.range (0));
+    if (static_cast<int> (path) <= static_cast<int> (SimdDispatch::bestPath()))
         return true;
     state.SkipWithError ("this CPU lacks the instruction set");
     return false;

@@ -110,16 +110,16 @@ void ProcessorWorstCase (benchmark::State& state)
 // 3 AVX-512), against the same processor on the generic build in the same run (PathRace).
 void ProcessorWorstCaseByPath (benchmark::State& state)
 {
-    SuperSawCore::SimdPath path;
+    SimdPath path;
     if (!PathRace::pathOf (state, path))
         return;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    SuperSawCore::limitSimdPathForTesting (path);
+    SimdDispatch::limitForTesting (path);
     SuperSawZQ7Processor processor;
-    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::generic);
+    SimdDispatch::limitForTesting (SimdPath::generic);
     SuperSawZQ7Processor generic;
-    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx512);
+    SimdDispatch::limitForTesting (SimdPath::avx512);
 
     juce::AudioBuffer<float> buffer (2, blockSize), genericBuffer (2, blockSize);
     setWorstCase (processor);

@@ -104,15 +104,15 @@ BENCHMARK (oneVoiceBlocks);
 // same on the generic build in the same run (PathRace).
 void sixteenVoicesInSynthesiser (benchmark::State& state)
 {
-    SuperSawCore::SimdPath path;
+    SimdPath path;
     if (!PathRace::pathOf (state, path))
         return;
 
-    SuperSawCore::limitSimdPathForTesting (path);
+    SimdDispatch::limitForTesting (path);
     BenchSynth rig (16);
-    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::generic);
+    SimdDispatch::limitForTesting (SimdPath::generic);
     BenchSynth genericRig (16);
-    SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx512);
+    SimdDispatch::limitForTesting (SimdPath::avx512);
 
     juce::AudioBuffer<float> buffer (2, benchBlock);
     juce::MidiBuffer midi;

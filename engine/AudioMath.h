@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioLimits.h"
+#include "engine/CompilerHints.h"
 
 #include <cmath>
 
@@ -36,12 +37,34 @@ inline float onePoleCoefficient (float seconds, double sampleRate) noexcept
     return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (AudioLimits::atLeast (sampleRate))));
 }
 
-// y (27 + y^2) / (27 + 9 y^2) for y already within -3..3: a rational tanh with slope 1 at 0 that
-// reaches 1 at +-3 (one rounding step above it just below 3). The square is formed once.
+// x moved a share c of the way to target: the one-pole glide of every smoother, for a float or, lane by
+// lane, for a vector (c may be a float for either).
+template <class T, class C> KELVO_ALWAYS_INLINE void glideTowards (T& x, const T& target, const C& c) noexcept
+{
+    x = x + (target - x) * c;
+}
+
+// std::clamp (x, -3, 3), for a float or lane by lane: below the low end, else above the high end, else the
+// value, so a NaN stays NaN.
+template <class T> KELVO_ALWAYS_INLINE void clampToThree (T& out, const T& x) noexcept
+{
+    const T three = T {} + 3.0f;
+    out = x < -three ? -three : (three < x ? three : x);
+}
+
+// y (27 + y^2) / (27 + 9 y^2) for y already within -3..3: a rational tanh with slope 1 at 0 that reaches 1
+// at +-3 (one rounding step above it just below 3). The square is formed once.
+template <class T> KELVO_ALWAYS_INLINE void rationalTanh (T& out, const T& y) noexcept
+{
+    const T square = y * y;
+    out = y * (27.0f + square) / (27.0f + 9.0f * square);
+}
+
 inline float rationalTanh (float y) noexcept
 {
-    const float square = y * y;
-    return y * (27.0f + square) / (27.0f + 9.0f * square);
+    float out;
+    rationalTanh<float> (out, y);
+    return out;
 }
 
 // Linear interpolation d samples back from index w of a circular buffer: d is clamped to

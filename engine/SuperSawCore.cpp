@@ -5,7 +5,6 @@
 #include "engine/CompilerHints.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -150,20 +149,9 @@ float bipolar (juce::Random& random) noexcept
 }
 } // namespace
 
-namespace
-{
-std::atomic<int> simdPathCeiling { static_cast<int> (SuperSawCore::SimdPath::avx512) };
-
-SuperSawCore::SimdPath constructionSimdPath() noexcept
-{
-    const int best = static_cast<int> (SuperSawCore::bestSimdPath());
-    return static_cast<SuperSawCore::SimdPath> (std::min (best, simdPathCeiling.load (std::memory_order_relaxed)));
-}
-} // namespace
-
 SuperSawCore::SuperSawCore() noexcept
-    : renderSaws (renderFor (constructionSimdPath()))
-    , stepSaws (stepFor (constructionSimdPath()))
+    : renderSaws (renderFor (SimdDispatch::pathForNewObjects()))
+    , stepSaws (stepFor (SimdDispatch::pathForNewObjects()))
 {
 }
 
@@ -1045,29 +1033,6 @@ void SuperSawCore::stepSawsAvx2 (SuperSawCore& core, float depth, float& left, f
     stepSawsBody<8> (core, depth, left, right);
 }
 
-SuperSawCore::SimdPath SuperSawCore::simdPathForNewCores() noexcept
-{
-    return constructionSimdPath();
-}
-
-SuperSawCore::SimdPath SuperSawCore::bestSimdPath() noexcept
-{
-#if KELVO_X86_DISPATCH
-    __builtin_cpu_init();
-
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl")
-        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return SimdPath::avx512;
-
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return SimdPath::avx2;
-
-    if (__builtin_cpu_supports ("sse4.2"))
-        return SimdPath::sse42;
-#endif
-    return SimdPath::generic;
-}
-
 SuperSawCore::SawRender SuperSawCore::renderFor (SimdPath path) noexcept
 {
 #if KELVO_X86_DISPATCH
@@ -1095,11 +1060,6 @@ SuperSawCore::SawStep SuperSawCore::stepFor (SimdPath path) noexcept
 #endif
     juce::ignoreUnused (path);
     return &stepSawsGeneric;
-}
-
-void SuperSawCore::limitSimdPathForTesting (SimdPath ceiling) noexcept
-{
-    simdPathCeiling.store (static_cast<int> (ceiling), std::memory_order_relaxed);
 }
 
 void SuperSawCore::useSimdPath (SimdPath path) noexcept

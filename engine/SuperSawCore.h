@@ -3,6 +3,7 @@
 #include "engine/ISuperSawOscillator.h"
 #include "engine/SawLayout.h"
 #include "engine/SvfStage.h"
+#include "engine/simd/SimdDispatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,15 +19,6 @@ class SuperSawCore : public ISuperSawOscillator
 public:
     static constexpr int maxSaws = 13;
     static constexpr int laneCount = 16;
-
-    // Instruction sets the per-saw loop is built for; the best one the CPU has is chosen at construction.
-    enum class SimdPath
-    {
-        generic,
-        sse42,
-        avx2,
-        avx512
-    };
 
     SuperSawCore() noexcept;
     ~SuperSawCore() override = default;
@@ -45,14 +37,6 @@ public:
     void hardReset() noexcept override;
     void renderSample (float& left, float& right) noexcept override;
     void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept override;
-
-    static SimdPath bestSimdPath() noexcept;
-    // What a core constructed now uses: the best path, within the test ceiling.
-    static SimdPath simdPathForNewCores() noexcept;
-
-    // Benchmarks measure whole voices on a lesser instruction set: cores constructed afterwards use at most
-    // this path. The product never calls it.
-    static void limitSimdPathForTesting (SimdPath ceiling) noexcept;
 
 protected:
     // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.

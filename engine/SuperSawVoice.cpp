@@ -67,7 +67,7 @@ SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, co
     , fSustainParam (parameters.getRawParameterValue ("fSustain"))
     , fReleaseParam (parameters.getRawParameterValue ("fRelease"))
     , models { &jp8000, &classic, &nord, &hyper }
-    , octetLanes (SuperSawCore::simdPathForNewCores() >= SuperSawCore::SimdPath::avx2)
+    , octetLanes (SimdDispatch::pathForNewObjects() >= SimdPath::avx2)
 {
     jassert (spreadParam != nullptr && mixParam != nullptr && widthParam != nullptr && voiceCountParam != nullptr
         && subLevelParam != nullptr && noiseLevelParam != nullptr && tightParam != nullptr && driftParam != nullptr

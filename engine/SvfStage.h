@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CompilerHints.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,16 +40,25 @@ struct SvfStage
         setCoefficientsFromGain (prewarpedGain (cutoffHz, sampleRate), damping);
     }
 
+    // One trapezoidal step of the two integrators on input x, for a float or, lane by lane, for a vector of
+    // stages: gives the band-pass and low-pass outputs.
+    template <class T>
+    static KELVO_ALWAYS_INLINE void tick (T& ic1, T& ic2, const T& x, const T& a1, const T& a2, const T& a3, T& band,
+        T& low) noexcept
+    {
+        const T d = x - ic2;
+        band = a1 * ic1 + a2 * d;
+        low = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
+    }
+
     // Runs one sample through the stage and returns both outputs.
     void process (float x, float& low, float& high) noexcept
     {
-        const float d = x - ic2eq;
-        const float band = a1 * ic1eq + a2 * d;
-        const float lowOut = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * lowOut - ic2eq;
-        low = lowOut;
-        high = x - k * band - lowOut;
+        float band;
+        tick (ic1eq, ic2eq, x, a1, a2, a3, band, low);
+        high = x - k * band - low;
     }
 
     float processLowPass (float x) noexcept

@@ -70,7 +70,7 @@ inline void hadamard16 (float* v) noexcept
 
 FdnReverb::FdnReverb()
 {
-    useSimdPath (bestSimdPath());
+    useSimdPath (SimdDispatch::pathForNewObjects());
 }
 
 void FdnReverb::prepare (double newSampleRate)
@@ -381,19 +381,9 @@ void FdnReverb::restLinesGeneric (int numSamples) noexcept
 }
 
 
-FdnReverb::SimdPath FdnReverb::bestSimdPath() noexcept
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f"))
-        return SimdPath::avx512;
-    if (__builtin_cpu_supports ("avx2"))
-        return SimdPath::avx2;
-    return SimdPath::generic;
-}
-
 bool FdnReverb::useSimdPath (SimdPath path) noexcept
 {
-    if (static_cast<int> (path) > static_cast<int> (bestSimdPath()))
+    if (!SimdDispatch::runsHere (path))
         return false;
 
     simdPath = path;

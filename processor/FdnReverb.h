@@ -49,15 +49,11 @@ public:
         float wetGain = 0.0f;
     };
 
-    // The lines' arithmetic, by the widest vector instructions the machine has.
-    using SimdPath = ReverbSimdPath;
-
     FdnReverb();
 
-    static SimdPath bestSimdPath() noexcept;
-
     // Runs the lines on a path; one the machine lacks is refused (false) and the
-    // current path kept. Every path gives the same samples.
+    // current path kept. The lines have no SSE4.2 build: that path runs the generic
+    // one. Every path gives the same samples.
     bool useSimdPath (SimdPath path) noexcept;
     SimdPath getSimdPath() const noexcept { return simdPath; }
 

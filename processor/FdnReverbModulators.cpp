@@ -34,10 +34,10 @@ void FdnReverbModulators::setPhase (int lane, double phase) noexcept
     seedLane (lane);
 }
 
-void FdnReverbModulators::useSimdPath (ReverbSimdPath path) noexcept
+void FdnReverbModulators::useSimdPath (SimdPath path) noexcept
 {
-    step = path == ReverbSimdPath::avx512 ? &FdnReverbModulators::advanceAvx512
-         : path == ReverbSimdPath::avx2   ? &FdnReverbModulators::advanceAvx2
+    step = path == SimdPath::avx512 ? &FdnReverbModulators::advanceAvx512
+         : path == SimdPath::avx2   ? &FdnReverbModulators::advanceAvx2
                                           : &FdnReverbModulators::advanceGeneric;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/ReverbSimdPath.h"
+#include "engine/simd/SimdDispatch.h"
 
 #include <immintrin.h>
 
@@ -32,7 +32,7 @@ public:
 
     // Steps the lanes with the path's vector instructions: the same arithmetic,
     // lane for lane, so every path gives the same values.
-    void useSimdPath (ReverbSimdPath path) noexcept;
+    void useSimdPath (SimdPath path) noexcept;
 
     // advance() written out for AVX-512 and AVX2, to be inlined into the reverb's
     // vector loops (built, like them, without fused multiply-adds). The lanes go in

@@ -11,39 +11,39 @@
 // reported as skipped.
 namespace SimdPaths
 {
-inline const std::vector<SuperSawCore::SimdPath>& all()
+inline const std::vector<SimdPath>& all()
 {
-    static const std::vector<SuperSawCore::SimdPath> paths { SuperSawCore::SimdPath::generic,
-        SuperSawCore::SimdPath::sse42, SuperSawCore::SimdPath::avx2, SuperSawCore::SimdPath::avx512 };
+    static const std::vector<SimdPath> paths { SimdPath::generic,
+        SimdPath::sse42, SimdPath::avx2, SimdPath::avx512 };
     return paths;
 }
 
-inline bool available (SuperSawCore::SimdPath path)
+inline bool available (SimdPath path)
 {
-    return static_cast<int> (path) <= static_cast<int> (SuperSawCore::bestSimdPath());
+    return static_cast<int> (path) <= static_cast<int> (SimdDispatch::bestPath());
 }
 
 // The paths this CPU runs, generic first.
-inline std::vector<SuperSawCore::SimdPath> availableHere()
+inline std::vector<SimdPath> availableHere()
 {
-    std::vector<SuperSawCore::SimdPath> paths;
+    std::vector<SimdPath> paths;
     for (auto path : all())
         if (available (path))
             paths.push_back (path);
     return paths;
 }
 
-inline std::string name (SuperSawCore::SimdPath path)
+inline std::string name (SimdPath path)
 {
     switch (path)
     {
-        case SuperSawCore::SimdPath::generic:
+        case SimdPath::generic:
             return "generic";
-        case SuperSawCore::SimdPath::sse42:
+        case SimdPath::sse42:
             return "sse42";
-        case SuperSawCore::SimdPath::avx2:
+        case SimdPath::avx2:
             return "avx2";
-        case SuperSawCore::SimdPath::avx512:
+        case SimdPath::avx512:
             return "avx512";
     }
     return "unknown";
@@ -52,8 +52,8 @@ inline std::string name (SuperSawCore::SimdPath path)
 // Cores constructed while it lives use at most the path; the product's ceiling comes back after.
 struct Ceiling
 {
-    explicit Ceiling (SuperSawCore::SimdPath path) { SuperSawCore::limitSimdPathForTesting (path); }
-    ~Ceiling() { SuperSawCore::limitSimdPathForTesting (SuperSawCore::SimdPath::avx512); }
+    explicit Ceiling (SimdPath path) { SimdDispatch::limitForTesting (path); }
+    ~Ceiling() { SimdDispatch::limitForTesting (SimdPath::avx512); }
     Ceiling (const Ceiling&) = delete;
     Ceiling& operator= (const Ceiling&) = delete;
 };

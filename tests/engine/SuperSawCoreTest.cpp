@@ -70,7 +70,7 @@ bool bitEqual (float a, float b)
 // ---------------------------------------------------------------------------
 // The optimised saw loop against the plain reading, on every build path.
 
-template <class Probe> void checkAgainstReference (SuperSawCore::SimdPath path, juce::int64 seed)
+template <class Probe> void checkAgainstReference (SimdPath path, juce::int64 seed)
 {
     SCOPED_TRACE (testing::Message() << "path " << (int)path << " seed " << seed);
     auto osc = std::make_unique<Probe>();
@@ -136,7 +136,7 @@ template <class Probe> void checkAgainstReference (SuperSawCore::SimdPath path, 
     }
 }
 
-class SuperSawCorePathTest : public ::testing::TestWithParam<SuperSawCore::SimdPath>
+class SuperSawCorePathTest : public ::testing::TestWithParam<SimdPath>
 {
 };
 
@@ -155,7 +155,7 @@ TEST_P (SuperSawCorePathTest, MatchesScalarReadingOnEveryModel)
 // A block of samples against the same samples one at a time: outputs and every lane's state equal bit for
 // bit, over blocks of many lengths, drift draws inside blocks, layout changes between blocks, and pitch
 // ratios beyond the clamp or not numbers at all.
-template <class Probe> void checkBlocksAgainstSamples (SuperSawCore::SimdPath path, juce::int64 seed)
+template <class Probe> void checkBlocksAgainstSamples (SimdPath path, juce::int64 seed)
 {
     SCOPED_TRACE (testing::Message() << "seed " << seed);
     Probe oscs[2];

@@ -913,7 +913,7 @@ std::vector<float> slowLfo (int n)
 } // namespace
 
 // Each case on each build of the saw loop, the reference always on the generic one.
-class VoiceChainTest : public ::testing::TestWithParam<std::tuple<ChainCase, SuperSawCore::SimdPath>>
+class VoiceChainTest : public ::testing::TestWithParam<std::tuple<ChainCase, SimdPath>>
 {
 };
 
@@ -1100,7 +1100,7 @@ std::vector<Action> concat (std::initializer_list<std::vector<Action>> parts)
 }
 } // namespace
 
-class VoiceScriptTest : public ::testing::TestWithParam<std::tuple<ScriptCase, SuperSawCore::SimdPath>>
+class VoiceScriptTest : public ::testing::TestWithParam<std::tuple<ScriptCase, SimdPath>>
 {
 };
 

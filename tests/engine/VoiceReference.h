@@ -32,10 +32,10 @@ public:
         juce::Random::getSystemRandom() = juce::Random (seed);
         noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
         noiseRight.setSeed (juce::Random::getSystemRandom().nextInt64());
-        jp8000.useSimdPath (SuperSawCore::SimdPath::generic);
-        classic.useSimdPath (SuperSawCore::SimdPath::generic);
-        nord.useSimdPath (SuperSawCore::SimdPath::generic);
-        hyper.useSimdPath (SuperSawCore::SimdPath::generic);
+        jp8000.useSimdPath (SimdPath::generic);
+        classic.useSimdPath (SimdPath::generic);
+        nord.useSimdPath (SimdPath::generic);
+        hyper.useSimdPath (SimdPath::generic);
         prepare (rate);
     }
 

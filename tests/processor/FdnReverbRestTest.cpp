@@ -33,7 +33,6 @@ std::ostream& operator<< (std::ostream& out, const RestCase& c)
     return out << c.name;
 }
 
-using SimdPath = FdnReverb::SimdPath;
 
 class FdnReverbRest : public ::testing::TestWithParam<std::tuple<RestCase, SimdPath>>
 {

@@ -1011,7 +1011,6 @@ struct ReferenceReverb
 };
 } // namespace
 
-using SimdPath = FdnReverb::SimdPath;
 
 const char* pathName (SimdPath path)
 {
@@ -1140,10 +1139,10 @@ INSTANTIATE_TEST_SUITE_P (Paths, FdnReverbPath, ::testing::Values (SimdPath::avx
 TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
 {
     FdnReverb reverb;
-    EXPECT_EQ (reverb.getSimdPath(), FdnReverb::bestSimdPath());
+    EXPECT_EQ (reverb.getSimdPath(), SimdDispatch::bestPath());
     ASSERT_TRUE (reverb.useSimdPath (SimdPath::generic));
     const bool hasAvx512 = reverb.useSimdPath (SimdPath::avx512);
-    EXPECT_EQ (hasAvx512, FdnReverb::bestSimdPath() == SimdPath::avx512);
+    EXPECT_EQ (hasAvx512, SimdDispatch::bestPath() == SimdPath::avx512);
     EXPECT_EQ (reverb.getSimdPath(), hasAvx512 ? SimdPath::avx512 : SimdPath::generic);
 }
 
