@@ -388,12 +388,20 @@ bool FdnReverb::useSimdPath (SimdPath path) noexcept
 
     simdPath = path;
     modulators.useSimdPath (path);
-    processLines = path == SimdPath::avx512 ? &FdnReverb::processLinesAvx512
-                 : path == SimdPath::avx2   ? &FdnReverb::processLinesAvx2
-                                            : &FdnReverb::processLinesGeneric;
-    restLines = path == SimdPath::avx512 ? &FdnReverb::restLinesAvx512
-              : path == SimdPath::avx2   ? &FdnReverb::restLinesAvx2
-                                         : &FdnReverb::restLinesGeneric;
+    processLines = &FdnReverb::processLinesGeneric;
+    restLines = &FdnReverb::restLinesGeneric;
+#if KELVO_X86_DISPATCH
+    if (path == SimdPath::avx512)
+    {
+        processLines = &FdnReverb::processLinesAvx512;
+        restLines = &FdnReverb::restLinesAvx512;
+    }
+    else if (path == SimdPath::avx2)
+    {
+        processLines = &FdnReverb::processLinesAvx2;
+        restLines = &FdnReverb::restLinesAvx2;
+    }
+#endif
     return true;
 }
 

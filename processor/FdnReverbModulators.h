@@ -2,7 +2,11 @@
 
 #include "engine/simd/SimdDispatch.h"
 
+#include "engine/CompilerHints.h"
+
+#if KELVO_X86_DISPATCH
 #include <immintrin.h>
+#endif
 
 // Sines of a bank of steadily advancing phases, one per lane, for the reverb's
 // delay modulation. Each lane keeps its phase (0 to below 1) exactly as a direct
@@ -34,6 +38,7 @@ public:
     // lane for lane, so every path gives the same values.
     void useSimdPath (SimdPath path) noexcept;
 
+#if KELVO_X86_DISPATCH
     // advance() written out for AVX-512 and AVX2, to be inlined into the reverb's
     // vector loops (built, like them, without fused multiply-adds). The lanes go in
     // the groups those loops read them in, diffusers 0..3 and then the lines in
@@ -81,6 +86,8 @@ public:
         return sines;
     }
 
+#endif
+
     double getPhase (int lane) const noexcept { return phases[lane]; }
     double getIncrement (int lane) const noexcept { return increments[lane]; }
 
@@ -89,6 +96,7 @@ private:
     // Every lane re-seeded from its phase, the count restarted.
     void reseed() noexcept;
 
+#if KELVO_X86_DISPATCH
     // Each lane's sine and cosine turned on by its step angle, four or eight lanes from `lane`.
     __attribute__ ((target ("avx512f"), always_inline)) inline void rotateGroup8 (int lane) noexcept
     {
@@ -109,6 +117,7 @@ private:
         _mm256_storeu_pd (sines + lane, _mm256_add_pd (_mm256_mul_pd (s, stepC), _mm256_mul_pd (c, stepS)));
         _mm256_storeu_pd (cosines + lane, _mm256_sub_pd (_mm256_mul_pd (c, stepC), _mm256_mul_pd (s, stepS)));
     }
+#endif
     const double* advanceLanes() noexcept;
     const double* advanceGeneric() noexcept;
     const double* advanceAvx2() noexcept;

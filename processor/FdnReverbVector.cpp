@@ -1,5 +1,6 @@
 #include "processor/FdnReverbSample.h"
 
+#if KELVO_X86_DISPATCH
 #include <immintrin.h>
 
 // The vector paths do the lines' arithmetic of the generic path lane for lane, in
@@ -299,3 +300,4 @@ KELVO_TARGET ("avx512f") void FdnReverb::processLinesAvx512 (float* left, float*
 }
 
 #pragma GCC diagnostic pop
+#endif
