@@ -51,14 +51,12 @@ float GlobalLfo::nextHeldValue() noexcept
     return static_cast<float> (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
-    bool isPlaying, bool valuesNeeded) noexcept
+// The phase at the block's first sample and the step per sample: locked to the host's position while synced
+// and playing, else continuing from where the last block ended.
+GlobalLfo::BlockStart GlobalLfo::startOfBlock (
+    const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) const noexcept
 {
-    if (out == nullptr || numSamples < 0)
-        numSamples = 0;
-
-    double p = phase;
-    double increment = 0.0;
+    BlockStart start { phase, 0.0 };
 
     if (settings.sync)
     {
@@ -66,7 +64,7 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
         const int d = settings.division < 0 ? 0 : (settings.division > last ? last : settings.division);
         const double beats = divisionBeats[d];
         const double tempo = HostTiming::usableTempo (bpm);
-        increment = tempo / 60.0 / beats / sampleRate;
+        start.increment = tempo / 60.0 / beats / sampleRate;
 
         if (isPlaying)
         {
@@ -74,9 +72,9 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
             const double cycles = ppqPosition / beats;
             if (std::isfinite (cycles))
             {
-                p = cycles - std::floor (cycles);
-                if (p >= 1.0)
-                    p -= 1.0;
+                start.phase = cycles - std::floor (cycles);
+                if (start.phase >= 1.0)
+                    start.phase -= 1.0;
             }
         }
     }
@@ -87,9 +85,35 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
             rate = 0.01;
         else if (rate > 50.0)
             rate = 50.0;
-        increment = rate / sampleRate;
+        start.increment = rate / sampleRate;
     }
 
+    return start;
+}
+
+// numSamples values of one shape from phase p on; valueAt gives a sample's value from the phase before it
+// steps.
+template <class ValueAt>
+double GlobalLfo::renderShape (float* out, int numSamples, double p, double increment, ValueAt valueAt) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        out[i] = valueAt (p);
+        previousPhase = p;
+        p = advance (p, increment);
+    }
+    return p;
+}
+
+void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings, double ppqPosition, double bpm,
+    bool isPlaying, bool valuesNeeded) noexcept
+{
+    if (out == nullptr || numSamples < 0)
+        numSamples = 0;
+
+    const BlockStart start = startOfBlock (settings, ppqPosition, bpm, isPlaying);
+    double p = start.phase;
+    const double increment = start.increment;
     const int shape = (settings.shape >= 0 && settings.shape <= 3) ? settings.shape : 4;
 
     if (!valuesNeeded && (shape == 0 || shape == 1))
@@ -103,60 +127,47 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
         return;
     }
 
+    const auto smoothed = [this] (float target) noexcept
+    {
+        AudioMath::glideTowards (smoothedValue, target, smoothingCoeff);
+        return smoothedValue;
+    };
+
     switch (shape)
     {
         case 0:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                out[i] = static_cast<float> (std::sin (AudioMath::twoPiDouble * p));
-                previousPhase = p;
-                p = advance (p, increment);
-            }
+            p = renderShape (out, numSamples, p, increment,
+                [] (double x) noexcept { return static_cast<float> (std::sin (AudioMath::twoPiDouble * x)); });
             break;
 
         case 1:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double x = p + 0.25;
-                out[i] = static_cast<float> (4.0 * std::abs (x - std::floor (x + 0.5)) - 1.0);
-                previousPhase = p;
-                p = advance (p, increment);
-            }
+            p = renderShape (out, numSamples, p, increment,
+                [] (double x) noexcept
+                {
+                    const double shifted = x + 0.25;
+                    return static_cast<float> (4.0 * std::abs (shifted - std::floor (shifted + 0.5)) - 1.0);
+                });
             break;
 
         case 2:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float target = static_cast<float> (2.0 * p - 1.0);
-                smoothedValue += (target - smoothedValue) * smoothingCoeff;
-                out[i] = smoothedValue;
-                previousPhase = p;
-                p = advance (p, increment);
-            }
+            p = renderShape (out, numSamples, p, increment,
+                [&] (double x) noexcept { return smoothed (static_cast<float> (2.0 * x - 1.0)); });
             break;
 
         case 3:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float target = p < 0.5 ? 1.0f : -1.0f;
-                smoothedValue += (target - smoothedValue) * smoothingCoeff;
-                out[i] = smoothedValue;
-                previousPhase = p;
-                p = advance (p, increment);
-            }
+            p = renderShape (
+                out, numSamples, p, increment, [&] (double x) noexcept { return smoothed (x < 0.5 ? 1.0f : -1.0f); });
             break;
 
         default:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                // a wrap, or a host jump backwards, draws the next value
-                if (previousPhase > p)
-                    heldValue = nextHeldValue();
-                smoothedValue += (heldValue - smoothedValue) * smoothingCoeff;
-                out[i] = smoothedValue;
-                previousPhase = p;
-                p = advance (p, increment);
-            }
+            p = renderShape (out, numSamples, p, increment,
+                [&] (double x) noexcept
+                {
+                    // a wrap, or a host jump backwards, draws the next value
+                    if (previousPhase > x)
+                        heldValue = nextHeldValue();
+                    return smoothed (heldValue);
+                });
             break;
     }
 

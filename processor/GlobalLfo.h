@@ -23,7 +23,16 @@ public:
         bool isPlaying, bool valuesNeeded = true) noexcept;
 
 private:
+    struct BlockStart
+    {
+        double phase;
+        double increment;
+    };
+
     float nextHeldValue() noexcept;
+    BlockStart startOfBlock (const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) const noexcept;
+    template <class ValueAt>
+    double renderShape (float* out, int numSamples, double p, double increment, ValueAt valueAt) noexcept;
 
     double sampleRate = 44100.0;
     double phase = 0.0;
