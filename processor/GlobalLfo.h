@@ -30,7 +30,8 @@ private:
     };
 
     float nextHeldValue() noexcept;
-    BlockStart startOfBlock (const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) const noexcept;
+    BlockStart startOfBlock (
+        const LfoSettings& settings, double ppqPosition, double bpm, bool isPlaying) const noexcept;
     template <class ValueAt>
     double renderShape (float* out, int numSamples, double p, double increment, ValueAt valueAt) noexcept;
 

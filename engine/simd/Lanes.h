@@ -79,7 +79,8 @@ template <class V> KELVO_ALWAYS_INLINE void splat (V& out, ElementOf<V> value) n
 // out = mask ? a : b, lane by lane. For sixteen lanes GCC 12 turns a select on combined masks into scalar
 // code, so there it is the bitwise blend it amounts to (each mask lane is all ones or all zeros), written
 // in a form GCC does not turn back into a select.
-template <class Mask, class V> KELVO_ALWAYS_INLINE void blend (V& out, const Mask& mask, const V& a, const V& b) noexcept
+template <class Mask, class V>
+KELVO_ALWAYS_INLINE void blend (V& out, const Mask& mask, const V& a, const V& b) noexcept
 {
     if constexpr (sizeof (V) == 64)
         out = (V) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
