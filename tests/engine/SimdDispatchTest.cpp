@@ -43,7 +43,8 @@ TEST (SimdDispatch, NewObjectsTakeTheLowerOfTheBestPathAndTheCeiling)
     {
         {
             const SimdPaths::Ceiling limit (ceiling);
-            EXPECT_EQ (SimdDispatch::pathForNewObjects(), lower (best, ceiling)) << "under " << SimdPaths::name (ceiling);
+            EXPECT_EQ (SimdDispatch::pathForNewObjects(), lower (best, ceiling))
+                << "under " << SimdPaths::name (ceiling);
             EXPECT_TRUE (SimdDispatch::runsHere (SimdDispatch::pathForNewObjects()));
         }
         EXPECT_EQ (SimdDispatch::pathForNewObjects(), best);
@@ -65,14 +66,14 @@ TEST (SimdDispatch, BestPathIsTheHighestTheCpuReports)
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     const bool avx512 = avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
-                     && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
-    const SimdPath expected = avx512 ? SimdPath::avx512
-                            : avx2   ? SimdPath::avx2
-                            : __builtin_cpu_supports ("sse4.2") ? SimdPath::sse42
-                                                                : SimdPath::generic;
+        && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
+    const SimdPath expected = avx512        ? SimdPath::avx512
+        : avx2                              ? SimdPath::avx2
+        : __builtin_cpu_supports ("sse4.2") ? SimdPath::sse42
+                                            : SimdPath::generic;
 #else
     const SimdPath expected = SimdPath::generic;
 #endif
-    EXPECT_EQ (SimdDispatch::bestPath(), expected) << SimdPaths::name (SimdDispatch::bestPath()) << " instead of "
-                                                  << SimdPaths::name (expected);
+    EXPECT_EQ (SimdDispatch::bestPath(), expected)
+        << SimdPaths::name (SimdDispatch::bestPath()) << " instead of " << SimdPaths::name (expected);
 }

@@ -199,8 +199,8 @@ TEST_P (FdnReverbWakes, OnAnImpulseInOneChannelAlone)
 
         for (size_t i = 0; i < left.size(); ++i)
         {
-            worst = std::max ({ worst, double (std::abs (left[i] - refLeft[i])),
-                double (std::abs (right[i] - refRight[i])) });
+            worst = std::max (
+                { worst, double (std::abs (left[i] - refLeft[i])), double (std::abs (right[i] - refRight[i])) });
             if (block > 2)
             {
                 tailLeft = std::max (tailLeft, double (std::abs (left[i])));
@@ -261,8 +261,8 @@ ImpulseRun runImpulse (float impulse)
         if (resting.isResting() && run.silenceBeforeRest < 0)
             run.silenceBeforeRest = start - 256;
         for (size_t i = 0; i < left.size(); ++i)
-            run.worst = std::max ({ run.worst, double (std::abs (left[i] - refLeft[i])),
-                double (std::abs (right[i] - refRight[i])) });
+            run.worst = std::max (
+                { run.worst, double (std::abs (left[i] - refLeft[i])), double (std::abs (right[i] - refRight[i])) });
     }
     return run;
 }
@@ -285,7 +285,7 @@ TEST (FdnReverbRest, StartsOnlyOnceTheWritesAreAtOrBelowTheThreshold)
 // A rest clears a residue at or below restThreshold, and the eight lines a side that the never-resting
 // reverb still plays it through add up to about the threshold: below 16 times it, for impulses loud enough
 // that the tail falls through every level first. A rest on a residue of up to restLevel plays back some
-// 250 times the threshold, though still below restLevel itself.
+// 180 times the threshold, though still below restLevel itself.
 TEST (FdnReverbRest, ClearsOnlyAResidueOfTheOrderOfTheThreshold)
 {
     for (const float impulse : { 1.0f, 1.0e-2f, 1.0e-4f })

@@ -590,8 +590,8 @@ TEST_P (GlobalLfoUnneeded, BlocksReadLaterMatchAnLfoReadThroughout)
         int blockSize, blocks;
         bool needed;
     };
-    for (const auto& [blockSize, blocks, needed] :
-        { Stretch { 480, 45, false }, Stretch { 256, 20, true }, Stretch { 1000, 30, false }, Stretch { 97, 60, true } })
+    for (const auto& [blockSize, blocks, needed] : { Stretch { 480, 45, false }, Stretch { 256, 20, true },
+             Stretch { 1000, 30, false }, Stretch { 97, 60, true } })
     {
         for (int b = 0; b < blocks; ++b, position += blockSize)
         {
