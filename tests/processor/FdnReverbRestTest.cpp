@@ -142,3 +142,156 @@ TEST (FdnReverbRest, RestsAtOnceAfterPrepareOrResetAndWakesOnSound)
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ (left[i], 0.0f) << "sample " << i;
 }
+
+namespace
+{
+struct OneSidedCase
+{
+    const char* name;
+    int blockSize;
+    // Where in its block the impulse falls.
+    int impulseAt;
+    bool rightOnly;
+};
+
+std::ostream& operator<< (std::ostream& out, const OneSidedCase& c)
+{
+    return out << c.name;
+}
+
+class FdnReverbWakes : public ::testing::TestWithParam<std::tuple<OneSidedCase, SimdPath>>
+{
+};
+} // namespace
+
+// A resting reverb wakes on sound in either channel. An impulse in one channel alone, the other silent,
+// gives the same tail as in a reverb that never rests, in both outputs, through the blocks after it; a
+// silence test that looked at one channel twice would keep resting and give no tail at all.
+TEST_P (FdnReverbWakes, OnAnImpulseInOneChannelAlone)
+{
+    const auto& c = std::get<0> (GetParam());
+    const SimdPath path = std::get<1> (GetParam());
+    FdnReverb resting, running;
+    if (!resting.useSimdPath (path) || !running.useSimdPath (path))
+        GTEST_SKIP() << "this machine lacks the path";
+    resting.prepare (48000.0);
+    running.prepare (48000.0);
+    running.setRestingEnabled (false);
+
+    const int blocks = 48000 / c.blockSize;
+    double worst = 0.0, tailLeft = 0.0, tailRight = 0.0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        std::vector<float> left (size_t (c.blockSize)), right (size_t (c.blockSize));
+        if (block == 2)
+            (c.rightOnly ? right : left)[size_t (c.impulseAt)] = 1.0f;
+        std::vector<float> refLeft = left, refRight = right;
+        resting.process (left.data(), right.data(), c.blockSize, 0.6f, 1.0f);
+        running.process (refLeft.data(), refRight.data(), c.blockSize, 0.6f, 1.0f);
+        if (block < 2)
+        {
+            EXPECT_TRUE (resting.isResting()) << "block " << block;
+        }
+        if (block == 2)
+        {
+            EXPECT_FALSE (resting.isResting());
+        }
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            worst = std::max (
+                { worst, double (std::abs (left[i] - refLeft[i])), double (std::abs (right[i] - refRight[i])) });
+            if (block > 2)
+            {
+                tailLeft = std::max (tailLeft, double (std::abs (left[i])));
+                tailRight = std::max (tailRight, double (std::abs (right[i])));
+            }
+        }
+    }
+
+    EXPECT_LT (worst, double (FdnReverb::restLevel));
+    EXPECT_GT (tailLeft, 1e-3);
+    EXPECT_GT (tailRight, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbWakes,
+    ::testing::Combine (::testing::Values (OneSidedCase { "right alone, first sample", 256, 0, true },
+                            OneSidedCase { "right alone, last sample", 256, 255, true },
+                            OneSidedCase { "right alone, mid-block of 97", 97, 40, true },
+                            OneSidedCase { "left alone, last sample", 256, 255, false }),
+        ::testing::Values (SimdPath::generic, SimdPath::avx2, SimdPath::avx512)));
+
+namespace
+{
+// The longest buffer: the silence over which every write must stay at or below the threshold before a rest.
+int longestBuffer (const FdnReverb& reverb)
+{
+    int span = std::max (reverb.getPreDelayBufferSize(), reverb.getEarlyBufferSize());
+    for (int n = 0; n < FdnReverb::numLines; ++n)
+        span = std::max (span, reverb.getLineBufferSize (n));
+    for (int k = 0; k < FdnReverb::numDiffusers; ++k)
+        span = std::max (span, reverb.getAllpassBufferSize (k));
+    return span;
+}
+
+struct ImpulseRun
+{
+    // Samples of silence after the impulse's block until the reverb rested, or -1 if it never did.
+    int silenceBeforeRest = -1;
+    // The most the resting reverb's output differed from that of a reverb that never rests.
+    double worst = 0.0;
+};
+
+// One impulse on the left at the largest size and full mix, then ten seconds of silence, in 256-sample blocks.
+ImpulseRun runImpulse (float impulse)
+{
+    FdnReverb resting, running;
+    resting.prepare (48000.0);
+    running.prepare (48000.0);
+    running.setRestingEnabled (false);
+
+    ImpulseRun run;
+    for (int start = 0; start < 480000; start += 256)
+    {
+        std::vector<float> left (256), right (256);
+        left[0] = start == 0 ? impulse : 0.0f;
+        std::vector<float> refLeft = left, refRight = right;
+        resting.process (left.data(), right.data(), 256, 1.0f, 1.0f);
+        running.process (refLeft.data(), refRight.data(), 256, 1.0f, 1.0f);
+        if (resting.isResting() && run.silenceBeforeRest < 0)
+            run.silenceBeforeRest = start - 256;
+        for (size_t i = 0; i < left.size(); ++i)
+            run.worst = std::max (
+                { run.worst, double (std::abs (left[i] - refLeft[i])), double (std::abs (right[i] - refRight[i])) });
+    }
+    return run;
+}
+} // namespace
+
+// The rest starts once every write has stayed at or below restThreshold over the longest buffer. An
+// impulse whose every write is below it rests at the first block past that span; one at eight times the
+// threshold writes more than the threshold into the first diffuser and runs on past it. A test against
+// the larger restLevel would rest the second as early as the first.
+TEST (FdnReverbRest, StartsOnlyOnceTheWritesAreAtOrBelowTheThreshold)
+{
+    FdnReverb reverb;
+    reverb.prepare (48000.0);
+    const int earliest = (longestBuffer (reverb) + 255) / 256 * 256;
+
+    EXPECT_EQ (runImpulse (FdnReverb::restThreshold / 4.0f).silenceBeforeRest, earliest);
+    EXPECT_GT (runImpulse (FdnReverb::restThreshold * 8.0f).silenceBeforeRest, earliest);
+}
+
+// A rest clears a residue at or below restThreshold, and the eight lines a side that the never-resting
+// reverb still plays it through add up to about the threshold: below 16 times it, for impulses loud enough
+// that the tail falls through every level first. A rest on a residue of up to restLevel plays back some
+// 180 times the threshold, though still below restLevel itself.
+TEST (FdnReverbRest, ClearsOnlyAResidueOfTheOrderOfTheThreshold)
+{
+    for (const float impulse : { 1.0f, 1.0e-2f, 1.0e-4f })
+    {
+        const ImpulseRun run = runImpulse (impulse);
+        EXPECT_GT (run.silenceBeforeRest, 0) << "impulse " << impulse;
+        EXPECT_LT (run.worst, 16.0 * double (FdnReverb::restThreshold)) << "impulse " << impulse;
+    }
+}

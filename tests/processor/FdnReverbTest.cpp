@@ -1,5 +1,6 @@
 #include "processor/FdnReverb.h"
 #include "engine/AudioLimits.h"
+#include "tests/engine/SimdPaths.h"
 #include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
@@ -1144,6 +1145,21 @@ TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
     const bool hasAvx512 = reverb.useSimdPath (SimdPath::avx512);
     EXPECT_EQ (hasAvx512, SimdDispatch::bestPath() == SimdPath::avx512);
     EXPECT_EQ (reverb.getSimdPath(), hasAvx512 ? SimdPath::avx512 : SimdPath::generic);
+}
+
+// A reverb built under a test ceiling starts on the lower of it and the best path. The lines have no
+// SSE4.2 build, but the path is still the one asked for.
+TEST (FdnReverb, BuiltUnderACeilingStartsOnTheLowerOfItAndTheBestPath)
+{
+    const SimdPath best = SimdDispatch::bestPath();
+    for (const SimdPath ceiling : SimdPaths::all())
+    {
+        const SimdPaths::Ceiling limit (ceiling);
+        const FdnReverb reverb;
+        const SimdPath expected = static_cast<int> (ceiling) < static_cast<int> (best) ? ceiling : best;
+        EXPECT_EQ (reverb.getSimdPath(), expected) << "under " << SimdPaths::name (ceiling);
+    }
+    EXPECT_EQ (FdnReverb().getSimdPath(), best);
 }
 
 // A reset in the middle of playing, against the plain reading's reset. Two and a half

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -550,6 +551,75 @@ TEST (GlobalLfo, BlocksJoinSeamlessly)
         expectBitEqual (joined, expected);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Values not needed
+
+struct UnneededCase
+{
+    const char* name;
+    LfoSettings settings;
+    // A host playing at 128 bpm, so a synced LFO follows its position.
+    bool playing;
+};
+
+std::ostream& operator<< (std::ostream& out, const UnneededCase& c)
+{
+    return out << c.name;
+}
+
+class GlobalLfoUnneeded : public ::testing::TestWithParam<UnneededCase>
+{
+};
+
+// Blocks whose values no voice reads, then blocks that are read, in turns: what is read matches an LFO
+// whose values were read all along, bit for bit. Only sine and triangle may skip their values; the
+// smoothers and the sample-and-hold draws run on in the blocks nobody reads.
+TEST_P (GlobalLfoUnneeded, BlocksReadLaterMatchAnLfoReadThroughout)
+{
+    const auto& c = GetParam();
+    GlobalLfo lfo, reference;
+    lfo.prepare (48000.0);
+    reference.prepare (48000.0);
+
+    const double bpm = 128.0;
+    int position = 0;
+    int comparedBlocks = 0;
+    struct Stretch
+    {
+        int blockSize, blocks;
+        bool needed;
+    };
+    for (const auto& [blockSize, blocks, needed] : { Stretch { 480, 45, false }, Stretch { 256, 20, true },
+             Stretch { 1000, 30, false }, Stretch { 97, 60, true } })
+    {
+        for (int b = 0; b < blocks; ++b, position += blockSize)
+        {
+            const double ppq = position * bpm / 60.0 / 48000.0;
+            std::vector<float> out (size_t (blockSize), -99.0f), expected = out;
+            lfo.render (out.data(), blockSize, c.settings, ppq, bpm, c.playing, needed);
+            reference.render (expected.data(), blockSize, c.settings, ppq, bpm, c.playing, true);
+            if (needed)
+            {
+                expectBitEqual (out, expected);
+                ++comparedBlocks;
+            }
+        }
+    }
+    EXPECT_EQ (comparedBlocks, 80);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, GlobalLfoUnneeded,
+    ::testing::Values (UnneededCase { "free sine", freeRunning (3.7f, sine), false },
+        UnneededCase { "free triangle", freeRunning (3.7f, triangle), false },
+        UnneededCase { "free saw", freeRunning (3.7f, saw), false },
+        UnneededCase { "free square", freeRunning (3.7f, square), false },
+        UnneededCase { "free sample and hold", freeRunning (3.7f, sampleAndHold), false },
+        UnneededCase { "free shape outside the list", freeRunning (3.7f, 9), false },
+        UnneededCase { "synced saw, playing", synced (eighth, saw), true },
+        UnneededCase { "synced square, playing", synced (dottedEighth, square), true },
+        UnneededCase { "synced sample and hold, playing", synced (sixteenth, sampleAndHold), true },
+        UnneededCase { "synced sample and hold, stopped", synced (sixteenthTriplet, sampleAndHold), false }));
 
 // ---------------------------------------------------------------------------
 // Bad input

@@ -72,6 +72,59 @@ INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusPrepare,
         LengthCase { std::numeric_limits<double>::infinity(), 1.0, 8 },
         LengthCase { -std::numeric_limits<double>::infinity(), 1.0, 8 }));
 
+struct RepreparedCase
+{
+    const char* name;
+    double firstRate;
+    int soundSamples;
+    // Silence after the sound; longer than the line, the chorus rests for the rest of it.
+    int silentSamples;
+    double secondRate;
+};
+
+std::ostream& operator<< (std::ostream& out, const RepreparedCase& c)
+{
+    return out << c.name;
+}
+
+class StereoChorusReprepared : public ::testing::TestWithParam<RepreparedCase>
+{
+};
+
+// A chorus that has run, or rested, at one rate and is prepared at another plays exactly what a new
+// one plays. The first rate's write position lies past the second rate's shorter line in the cases
+// that shrink it, so a prepare that kept the position would write the first samples outside the line.
+TEST_P (StereoChorusReprepared, PlaysExactlyAsAFreshlyPreparedChorus)
+{
+    const auto& c = GetParam();
+    StereoChorus chorus = makeChorus (c.firstRate, 1.3f, 0.8f, 0.6f);
+    std::vector<float> left = makeNoise (c.soundSamples, 0.8f, 21), right = makeNoise (c.soundSamples, 0.8f, 22);
+    left.resize (left.size() + size_t (c.silentSamples), 0.0f);
+    right.resize (left.size(), 0.0f);
+    processInBlocks (chorus, left, &right, 256);
+    EXPECT_EQ (chorus.isResting(), c.silentSamples > chorus.getDelayLength());
+
+    chorus.prepare (c.secondRate);
+    StereoChorus fresh = makeChorus (c.secondRate, 1.3f, 0.8f, 0.6f);
+
+    const std::vector<float> inputL = makeNoise (6000, 0.8f, 23), inputR = makeNoise (6000, 0.8f, 24);
+    std::vector<float> outL = inputL, outR = inputR, refL = inputL, refR = inputR;
+    processInBlocks (chorus, outL, &outR, 256);
+    processInBlocks (fresh, refL, &refR, 256);
+    for (size_t i = 0; i < refL.size(); ++i)
+    {
+        ASSERT_EQ (outL[i], refL[i]) << "left, sample " << i;
+        ASSERT_EQ (outR[i], refR[i]) << "right, sample " << i;
+    }
+    EXPECT_NE (refL, inputL);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, StereoChorusReprepared,
+    ::testing::Values (RepreparedCase { "96 kHz to 44.1 kHz while running", 96000.0, 4000, 0, 44100.0 },
+        RepreparedCase { "96 kHz to 44.1 kHz while resting", 96000.0, 3000, 6008, 44100.0 },
+        RepreparedCase { "highest rate to 1 Hz", AudioLimits::maxSampleRate, 5000, 0, 1.0 },
+        RepreparedCase { "44.1 kHz to 96 kHz", 44100.0, 3000, 0, 96000.0 }));
+
 // ---------------------------------------------------------------------------------------------------------
 // Delays
 

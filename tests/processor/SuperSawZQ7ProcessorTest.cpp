@@ -535,6 +535,54 @@ TEST_F (PreparedProcessorTest, LfoPhaseRunsOnWhileNoVoiceReadsIt)
     EXPECT_NEAR (lfo[511], std::sin (twoPi * 5631.0 / 48000.0), 1.0e-5);
 }
 
+// The voices share one power of 2 per sample of the LFO buffer, keyed on the exponent. Each pair holds
+// an exponent and its power, or an exponent that matches nothing (NaN) before any voice raised one:
+// a pair that started as two zeros would hand a voice whose exponent is 0 a pitch ratio of 0. The
+// free sine starts at exactly 0 after prepare, so the first sample of a note asks for 2 to the 0.
+TEST_F (PreparedProcessorTest, SharedPitchRatiosAreTheirExponentsPowersFromPrepareOn)
+{
+    setPlain (processor, "lfoSync", 0.0f);
+    setPlain (processor, "lfoRate", 3.0f);
+    setPlain (processor, "lfoShape", 0.0f);
+    setPlain (processor, "lfoPitch", 1.0f);
+
+    const auto expectPairsHold = [this] (const char* when)
+    {
+        const auto& view = Access::lfoView (processor);
+        ASSERT_NE (view.pitchExponents, nullptr) << when;
+        ASSERT_NE (view.pitchRatios, nullptr) << when;
+        for (size_t j = 0; j < Access::lfoSamples (processor).size(); ++j)
+        {
+            const float exponent = view.pitchExponents[j];
+            if (!std::isnan (exponent))
+            {
+                ASSERT_EQ (view.pitchRatios[j], std::exp2 (exponent)) << when << ", sample " << j;
+            }
+        }
+    };
+
+    struct Case
+    {
+        double sampleRate;
+        int maximumBlock;
+    };
+    for (const Case c : { Case { 48000.0, 512 }, Case { 44100.0, 2048 }, Case { 96000.0, 64 } })
+    {
+        processor.prepareToPlay (c.sampleRate, c.maximumBlock);
+        expectPairsHold ("after prepare");
+
+        block (noteOn (60), c.maximumBlock);
+        ASSERT_EQ (Access::lfoSamples (processor)[0], 0.0f);
+        EXPECT_EQ (Access::lfoView (processor).pitchExponents[0], 0.0f);
+        EXPECT_EQ (Access::lfoView (processor).pitchRatios[0], 1.0f);
+        expectPairsHold ("after the first note");
+
+        block (noteOn (67, c.maximumBlock / 2), c.maximumBlock);
+        block (noteOff (60), c.maximumBlock);
+        expectPairsHold ("after two voices");
+    }
+}
+
 TEST_F (PreparedProcessorTest, BlockLongerThanTheLfoBufferFillsOnlyTheBuffer)
 {
     processor.prepareToPlay (48000.0, 256);
