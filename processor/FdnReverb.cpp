@@ -129,7 +129,6 @@ void FdnReverb::prepare (double newSampleRate)
     reset();
 }
 
-
 void FdnReverb::reset() noexcept
 {
     clearSignal();
@@ -224,7 +223,7 @@ void FdnReverb::advanceLineDelays (const double* lineSines) noexcept
     for (int n = 0; n < numLines; ++n)
     {
         const float target = static_cast<float> (lineLength[n]) + static_cast<float> (lineSines[n]) * modDepth;
-        lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+        AudioMath::glideTowards (lineDelay[n], target, smoothingCoeff);
     }
 }
 
@@ -313,14 +312,17 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     }
 }
 
+KELVO_ALWAYS_INLINE void FdnReverb::smoothLineSettings() noexcept
+{
+    for (int n = 0; n < numLines; ++n)
+        AudioMath::glideTowards (current.feedback[n], targets.feedback[n], smoothingCoeff);
+    for (int n = 0; n < numLines; ++n)
+        AudioMath::glideTowards (current.dampCoeff[n], targets.dampCoeff[n], smoothingCoeff);
+}
+
 void FdnReverb::smoothSettings() noexcept
 {
-    const float c = smoothingCoeff;
-    for (int n = 0; n < numLines; ++n)
-        current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * c;
-    for (int n = 0; n < numLines; ++n)
-        current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
-
+    smoothLineSettings();
     smoothSharedSettings();
 }
 
@@ -335,10 +337,7 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-        for (int n = 0; n < numLines; ++n)
-            current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * smoothingCoeff;
-        for (int n = 0; n < numLines; ++n)
-            current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * smoothingCoeff;
+        smoothLineSettings();
         const double* sines = modulators.advance();
         const float inject = frontSample (inL, inR, sines);
 
@@ -355,10 +354,10 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
         alignas (32) float feedbackOut[numLines];
         for (int n = 0; n < numLines; ++n)
         {
-            dampState[n] += (v[n] - dampState[n]) * current.dampCoeff[n];
-            highPassState[n] += (dampState[n] - highPassState[n]) * current.highPassCoeff;
+            AudioMath::glideTowards (dampState[n], v[n], current.dampCoeff[n]);
+            AudioMath::glideTowards (highPassState[n], dampState[n], current.highPassCoeff);
             float y = (dampState[n] - highPassState[n]) * drive;
-            y = std::clamp (y, -3.0f, 3.0f);
+            AudioMath::clampToThree (y, y);
             y = AudioMath::rationalTanh (y) / drive;
             feedbackOut[n] = y * current.feedback[n] + injectSign[n] * inject;
         }
@@ -379,7 +378,6 @@ void FdnReverb::restLinesGeneric (int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         advanceLineDelays (modulators.advance() + numDiffusers);
 }
-
 
 bool FdnReverb::useSimdPath (SimdPath path) noexcept
 {
