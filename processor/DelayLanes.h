@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/LaneMinMax.h"
+
 #include "engine/CompilerHints.h"
 
 // Reads of circular delay lines at fractional delays, lane by lane: the steps of AudioMath::readInterpolated
@@ -10,9 +12,8 @@ namespace DelayLanes
 // d at least one sample and at most maxDelay; not a number lands on one.
 template <class V> KELVO_ALWAYS_INLINE void clampDelay (V& d, const V& maxDelay) noexcept
 {
-    const V one = V {} + 1.0f;
-    d = d > one ? d : one;
-    d = d < maxDelay ? d : maxDelay;
+    LaneMinMax::maxOf (d, d, V {} + 1.0f);
+    LaneMinMax::minOf (d, d, maxDelay);
 }
 
 // For a clamped delay d back from write index w of a buffer of size: the newer of the two samples read

@@ -42,14 +42,30 @@ template <class V> KELVO_ALWAYS_INLINE void butterflies (V& x) noexcept
 // Double lanes of the same count as the float lanes of V.
 template <class V> using DoublesOf = std::conditional_t<simd::widthOf<V> == 4, simd::Double4, simd::Double8>;
 
-// Float lanes of twice the width, low half first.
 template <class V, int... lane>
-KELVO_ALWAYS_INLINE void joinHalves (
-    typename simd::FloatLanes<2 * simd::widthOf<V>>::Vector& out, const V& low, const V& high,
-    std::integer_sequence<int, lane...>) noexcept
+KELVO_ALWAYS_INLINE void joinHalves (typename simd::FloatLanes<2 * simd::widthOf<V>>::Vector& out, const V& low,
+    const V& high, std::integer_sequence<int, lane...>) noexcept
 {
     out = __builtin_shufflevector (low, high, lane...);
 }
+
+// Float lanes of twice the width, low half first.
+template <class V>
+KELVO_ALWAYS_INLINE void joinHalves (
+    typename simd::FloatLanes<2 * simd::widthOf<V>>::Vector& out, const V& low, const V& high) noexcept
+{
+    joinHalves (out, low, high, std::make_integer_sequence<int, 2 * simd::widthOf<V>> {});
+}
+
+#if KELVO_X86_DISPATCH
+// GCC 12 builds the sixteen-lane shuffle from zero-extended halves, a move more per half than one insert.
+// The masked insert over itself sidesteps the undefined seed of the plain one (see gather below).
+KELVO_TARGET_AVX512F inline void joinHalves (simd::Float16& out, const simd::Float8& low, const simd::Float8& high) noexcept
+{
+    const __m512d wide = _mm512_castps_pd (_mm512_castps256_ps512 ((__m256) low));
+    out = (simd::Float16) _mm512_mask_insertf64x4 (wide, 0xFF, wide, (__m256d) high, 1);
+}
+#endif
 
 // width doubles from source, rounded to floats.
 template <class V> KELVO_ALWAYS_INLINE void loadDoublesAsFloats (V& out, const double* source) noexcept
@@ -58,8 +74,7 @@ template <class V> KELVO_ALWAYS_INLINE void loadDoublesAsFloats (V& out, const d
     DoublesOf<Half> low, high;
     simd::load (low, source);
     simd::load (high, source + simd::widthOf<Half>);
-    joinHalves (out, __builtin_convertvector (low, Half), __builtin_convertvector (high, Half),
-        std::make_integer_sequence<int, simd::widthOf<V>> {});
+    joinHalves (out, __builtin_convertvector (low, Half), __builtin_convertvector (high, Half));
 }
 
 #if KELVO_X86_DISPATCH
