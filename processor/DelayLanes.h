@@ -21,8 +21,8 @@ template <class V> KELVO_ALWAYS_INLINE void clampDelay (V& d, const V& maxDelay)
 template <class V, class I, class Position>
 KELVO_ALWAYS_INLINE void locate (I& newer, I& older, V& f, const V& d, const Position& w, const Position& size) noexcept
 {
-    const I k = __builtin_convertvector (d, I);
-    f = d - __builtin_convertvector (k, V);
+    const I k = __builtin_convertvector(d, I);
+    f = d - __builtin_convertvector(k, V);
     newer = w - k;
     newer = newer < 0 ? newer + size : newer;
     older = newer - 1;

@@ -208,12 +208,14 @@ float FdnReverb::peakOfLastWrites (int numSamples) const noexcept
     float peak = peakBefore (earlyLine.data(), static_cast<int> (earlyLine.size()), earlyWritePos, numSamples);
     for (int n = 0; n < numLines; ++n)
     {
-        peak = std::max (peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
+        peak = std::max (
+            peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
         peak = std::max ({ peak, std::abs (dampState[n]), std::abs (highPassState[n]) });
     }
     for (int k = 0; k < numDiffusers; ++k)
-        peak = std::max (peak, peakBefore (
-            allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
+        peak = std::max (peak,
+            peakBefore (
+                allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
     return peak;
 }
 
@@ -242,11 +244,11 @@ void FdnReverb::rest (int numSamples) noexcept
         const Settings before = current;
         smoothSettings();
         settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
-               && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
-               && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
-               && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
-               && before.width == current.width && before.loopDrive == current.loopDrive
-               && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
+            && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
+            && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
+            && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
+            && before.width == current.width && before.loopDrive == current.loopDrive
+            && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
         advanceLineDelays (modulators.advance() + numDiffusers);
     }
 
@@ -266,7 +268,8 @@ void FdnReverb::rest (int numSamples) noexcept
 void FdnReverb::computeTargets (float size, float mix) noexcept
 {
     // The same controls (bit for bit) give the same targets: only a change needs the sums below.
-    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0 && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
+    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0
+        && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
         return;
     lastSize = size;
     lastMix = mix;

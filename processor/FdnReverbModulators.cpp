@@ -42,7 +42,7 @@ void FdnReverbModulators::useSimdPath (SimdPath path) noexcept
     else if (path == SimdPath::avx2)
         step = &FdnReverbModulators::advanceAvx2;
 #else
-    (void) path;
+    (void)path;
 #endif
 }
 

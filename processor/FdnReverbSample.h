@@ -74,7 +74,8 @@ KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const do
 }
 
 // Even lines to the left, odd to the right, summed in line order.
-KELVO_ALWAYS_INLINE void FdnReverb::outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept
+KELVO_ALWAYS_INLINE void FdnReverb::outputSample (
+    const float* v, float* left, float* right, int i, float inL, float inR) noexcept
 {
     float sumL = 0.0f;
     float sumR = 0.0f;

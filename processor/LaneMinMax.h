@@ -26,12 +26,12 @@ template <class V> KELVO_ALWAYS_INLINE void minOf (V& out, const V& a, const V& 
 #if KELVO_X86_DISPATCH
 KELVO_TARGET_AVX2 inline void maxOf (simd::Float8& out, const simd::Float8& a, const simd::Float8& b) noexcept
 {
-    out = (simd::Float8) _mm256_max_ps ((__m256) a, (__m256) b);
+    out = (simd::Float8)_mm256_max_ps ((__m256)a, (__m256)b);
 }
 
 KELVO_TARGET_AVX2 inline void minOf (simd::Float8& out, const simd::Float8& a, const simd::Float8& b) noexcept
 {
-    out = (simd::Float8) _mm256_min_ps ((__m256) a, (__m256) b);
+    out = (simd::Float8)_mm256_min_ps ((__m256)a, (__m256)b);
 }
 #endif
 

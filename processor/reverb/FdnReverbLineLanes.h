@@ -37,7 +37,7 @@ template <int width> struct FdnReverb::LineLanes
         {
             Int length;
             simd::load (length, reverb.lineLength.data() + width * h);
-            base[h] = __builtin_convertvector (length, Float);
+            base[h] = __builtin_convertvector(length, Float);
             simd::loadAligned (delay[h], reverb.lineDelay.data() + width * h);
         }
     }
@@ -61,7 +61,7 @@ template <int width> struct FdnReverb::LineLanes
             simd::load (size[h], reverb.lineBufferSize.data() + n);
             simd::load (offset[h], reverb.lineOffset.data() + n);
             simd::load (writePos[h], reverb.lineWritePos.data() + n);
-            maxDelay[h] = __builtin_convertvector (size[h] - 2, Float);
+            maxDelay[h] = __builtin_convertvector(size[h] - 2, Float);
             simd::loadAligned (damp[h], reverb.dampState.data() + n);
             simd::loadAligned (highPass[h], reverb.highPassState.data() + n);
         }
@@ -129,8 +129,8 @@ template <int width> struct FdnReverb::LineLanes
     }
 
     // Each line damped, high-passed and saturated, fed back with the input injected, and written.
-    KELVO_ALWAYS_INLINE void feedBack (float* storage, const Float (&v)[count], float inject, float drive,
-        float highPassCoeff) noexcept
+    KELVO_ALWAYS_INLINE void feedBack (
+        float* storage, const Float (&v)[count], float inject, float drive, float highPassCoeff) noexcept
     {
         Float sign;
         for (int n = 0; n < width; ++n)
@@ -159,7 +159,8 @@ template <int width> struct FdnReverb::LineLanes
     }
 };
 
-template <int width> KELVO_ALWAYS_INLINE void FdnReverb::processLinesInLanes (float* left, float* right, int numSamples) noexcept
+template <int width>
+KELVO_ALWAYS_INLINE void FdnReverb::processLinesInLanes (float* left, float* right, int numSamples) noexcept
 {
     using Lanes = LineLanes<width>;
     using Float = typename Lanes::Float;
@@ -200,7 +201,8 @@ template <int width> KELVO_ALWAYS_INLINE void FdnReverb::restLinesInLanes (int n
     lanes.loadDelays (*this);
 
     for (int i = 0; i < numSamples; ++i)
-        lanes.glideDelays (modulators.advanceInGroupsOf<typename Lanes::SineGroup>() + numDiffusers, modDepth, smoothing);
+        lanes.glideDelays (
+            modulators.advanceInGroupsOf<typename Lanes::SineGroup>() + numDiffusers, modDepth, smoothing);
 
     lanes.storeDelays (*this);
 }
