@@ -8,8 +8,6 @@
 #include "engine/AudioMath.h"
 #include "engine/simd/Lanes.h"
 
-#include <type_traits>
-
 #if KELVO_X86_DISPATCH
 // The reverb's sixteen lines in vectors of `width` lanes: two vectors of eight for AVX2, one of sixteen
 // for AVX-512. Each sample does what processLinesGeneric does, lane for lane, in the same order and with
