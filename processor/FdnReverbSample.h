@@ -5,9 +5,9 @@
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
 
-// The reverb's per-sample steps that every path shares, inlined into each path's
-// loop (FdnReverb.cpp holds the generic path, FdnReverbVector.cpp the vector ones;
-// both are built without fused multiply-adds).
+// The reverb's per-sample steps that every path shares, inlined into each path's loop (FdnReverb.cpp
+// holds the generic path, reverb/FdnReverbLineLanes.h the vector ones; all built without fused
+// multiply-adds).
 
 namespace FdnReverbConstants
 {
