@@ -129,7 +129,6 @@ void FdnReverb::prepare (double newSampleRate)
     reset();
 }
 
-
 void FdnReverb::reset() noexcept
 {
     clearSignal();
@@ -209,12 +208,14 @@ float FdnReverb::peakOfLastWrites (int numSamples) const noexcept
     float peak = peakBefore (earlyLine.data(), static_cast<int> (earlyLine.size()), earlyWritePos, numSamples);
     for (int n = 0; n < numLines; ++n)
     {
-        peak = std::max (peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
+        peak = std::max (
+            peak, peakBefore (lineStorage.data() + lineOffset[n], lineBufferSize[n], lineWritePos[n], numSamples));
         peak = std::max ({ peak, std::abs (dampState[n]), std::abs (highPassState[n]) });
     }
     for (int k = 0; k < numDiffusers; ++k)
-        peak = std::max (peak, peakBefore (
-            allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
+        peak = std::max (peak,
+            peakBefore (
+                allpassLines[k].data(), static_cast<int> (allpassLines[k].size()), allpassWritePos[k], numSamples));
     return peak;
 }
 
@@ -224,7 +225,7 @@ void FdnReverb::advanceLineDelays (const double* lineSines) noexcept
     for (int n = 0; n < numLines; ++n)
     {
         const float target = static_cast<float> (lineLength[n]) + static_cast<float> (lineSines[n]) * modDepth;
-        lineDelay[n] += (target - lineDelay[n]) * smoothingCoeff;
+        AudioMath::glideTowards (lineDelay[n], target, smoothingCoeff);
     }
 }
 
@@ -243,11 +244,11 @@ void FdnReverb::rest (int numSamples) noexcept
         const Settings before = current;
         smoothSettings();
         settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
-               && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
-               && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
-               && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
-               && before.width == current.width && before.loopDrive == current.loopDrive
-               && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
+            && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
+            && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
+            && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
+            && before.width == current.width && before.loopDrive == current.loopDrive
+            && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
         advanceLineDelays (modulators.advance() + numDiffusers);
     }
 
@@ -267,7 +268,8 @@ void FdnReverb::rest (int numSamples) noexcept
 void FdnReverb::computeTargets (float size, float mix) noexcept
 {
     // The same controls (bit for bit) give the same targets: only a change needs the sums below.
-    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0 && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
+    if (primed && std::memcmp (&size, &lastSize, sizeof (float)) == 0
+        && std::memcmp (&mix, &lastMix, sizeof (float)) == 0)
         return;
     lastSize = size;
     lastMix = mix;
@@ -313,14 +315,17 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     }
 }
 
+KELVO_ALWAYS_INLINE void FdnReverb::smoothLineSettings() noexcept
+{
+    for (int n = 0; n < numLines; ++n)
+        AudioMath::glideTowards (current.feedback[n], targets.feedback[n], smoothingCoeff);
+    for (int n = 0; n < numLines; ++n)
+        AudioMath::glideTowards (current.dampCoeff[n], targets.dampCoeff[n], smoothingCoeff);
+}
+
 void FdnReverb::smoothSettings() noexcept
 {
-    const float c = smoothingCoeff;
-    for (int n = 0; n < numLines; ++n)
-        current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * c;
-    for (int n = 0; n < numLines; ++n)
-        current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * c;
-
+    smoothLineSettings();
     smoothSharedSettings();
 }
 
@@ -335,10 +340,7 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
-        for (int n = 0; n < numLines; ++n)
-            current.feedback[n] += (targets.feedback[n] - current.feedback[n]) * smoothingCoeff;
-        for (int n = 0; n < numLines; ++n)
-            current.dampCoeff[n] += (targets.dampCoeff[n] - current.dampCoeff[n]) * smoothingCoeff;
+        smoothLineSettings();
         const double* sines = modulators.advance();
         const float inject = frontSample (inL, inR, sines);
 
@@ -355,10 +357,10 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
         alignas (32) float feedbackOut[numLines];
         for (int n = 0; n < numLines; ++n)
         {
-            dampState[n] += (v[n] - dampState[n]) * current.dampCoeff[n];
-            highPassState[n] += (dampState[n] - highPassState[n]) * current.highPassCoeff;
+            AudioMath::glideTowards (dampState[n], v[n], current.dampCoeff[n]);
+            AudioMath::glideTowards (highPassState[n], dampState[n], current.highPassCoeff);
             float y = (dampState[n] - highPassState[n]) * drive;
-            y = std::clamp (y, -3.0f, 3.0f);
+            AudioMath::clampToThree (y, y);
             y = AudioMath::rationalTanh (y) / drive;
             feedbackOut[n] = y * current.feedback[n] + injectSign[n] * inject;
         }
@@ -379,7 +381,6 @@ void FdnReverb::restLinesGeneric (int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
         advanceLineDelays (modulators.advance() + numDiffusers);
 }
-
 
 bool FdnReverb::useSimdPath (SimdPath path) noexcept
 {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-
 FdnReverbModulators::FdnReverbModulators()
 {
     for (int lane = 0; lane < numLanes; ++lane)
@@ -36,53 +35,34 @@ void FdnReverbModulators::setPhase (int lane, double phase) noexcept
 
 void FdnReverbModulators::useSimdPath (SimdPath path) noexcept
 {
-    step = path == SimdPath::avx512 ? &FdnReverbModulators::advanceAvx512
-         : path == SimdPath::avx2   ? &FdnReverbModulators::advanceAvx2
-                                          : &FdnReverbModulators::advanceGeneric;
+    step = &FdnReverbModulators::advanceGeneric;
+#if KELVO_X86_DISPATCH
+    if (path == SimdPath::avx512)
+        step = &FdnReverbModulators::advanceAvx512;
+    else if (path == SimdPath::avx2)
+        step = &FdnReverbModulators::advanceAvx2;
+#else
+    (void)path;
+#endif
 }
 
 const double* FdnReverbModulators::advanceGeneric() noexcept
 {
-    return advanceLanes();
+    return advanceInGroupsOf<simd::Double4>();
 }
 
-// The same loops, vectorised for wider registers (the file is built without fused
-// multiply-adds, so each lane rounds as in the generic build).
-KELVO_TARGET ("avx2") const double* FdnReverbModulators::advanceAvx2() noexcept
+#if KELVO_X86_DISPATCH
+// The same steps in the groups of the reverb's paths, for the samples they step outside their loops.
+KELVO_TARGET_AVX2 const double* FdnReverbModulators::advanceAvx2() noexcept
 {
-    return advanceLanes();
+    return advanceInGroupsOf<simd::Double4>();
 }
 
-KELVO_TARGET ("avx512f") const double* FdnReverbModulators::advanceAvx512() noexcept
+KELVO_TARGET_AVX512F const double* FdnReverbModulators::advanceAvx512() noexcept
 {
-    return advanceLanes();
+    return advanceInGroupsOf<simd::Double8>();
 }
-
-inline __attribute__ ((always_inline)) const double* FdnReverbModulators::advanceLanes() noexcept
-{
-    for (int lane = 0; lane < numLanes; ++lane)
-    {
-        const double next = phases[lane] + increments[lane];
-        phases[lane] = next >= 1.0 ? next - 1.0 : next;
-    }
-
-    if (--samplesUntilResync > 0)
-    {
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            const double s = sines[lane];
-            const double c = cosines[lane];
-            sines[lane] = s * stepCosines[lane] + c * stepSines[lane];
-            cosines[lane] = c * stepCosines[lane] - s * stepSines[lane];
-        }
-    }
-    else
-    {
-        reseed();
-    }
-
-    return sines;
-}
+#endif
 
 void FdnReverbModulators::reseed() noexcept
 {

@@ -5,10 +5,9 @@
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
 
-// The reverb's per-sample steps that every path shares, inlined into each path's
-// loop (FdnReverb.cpp holds the generic path, FdnReverbVector.cpp the vector ones;
-// both are built without fused multiply-adds).
-
+// The reverb's per-sample steps that every path shares, inlined into each path's loop (FdnReverb.cpp
+// holds the generic path, reverb/FdnReverbLineLanes.h the vector ones; all built without fused
+// multiply-adds).
 
 namespace FdnReverbConstants
 {
@@ -19,14 +18,14 @@ constexpr float outputScale = 0.35355338f; // 1 / sqrt (8): eight lines per side
 KELVO_ALWAYS_INLINE void FdnReverb::smoothSharedSettings() noexcept
 {
     const float c = smoothingCoeff;
-    current.highPassCoeff += (targets.highPassCoeff - current.highPassCoeff) * c;
-    current.modDepth += (targets.modDepth - current.modDepth) * c;
-    current.earlyLevel += (targets.earlyLevel - current.earlyLevel) * c;
-    current.width += (targets.width - current.width) * c;
-    current.loopDrive += (targets.loopDrive - current.loopDrive) * c;
-    current.dryGain += (targets.dryGain - current.dryGain) * c;
-    current.wetGain += (targets.wetGain - current.wetGain) * c;
-    current.preDelay += (targets.preDelay - current.preDelay) * preDelaySmoothingCoeff;
+    AudioMath::glideTowards (current.highPassCoeff, targets.highPassCoeff, c);
+    AudioMath::glideTowards (current.modDepth, targets.modDepth, c);
+    AudioMath::glideTowards (current.earlyLevel, targets.earlyLevel, c);
+    AudioMath::glideTowards (current.width, targets.width, c);
+    AudioMath::glideTowards (current.loopDrive, targets.loopDrive, c);
+    AudioMath::glideTowards (current.dryGain, targets.dryGain, c);
+    AudioMath::glideTowards (current.wetGain, targets.wetGain, c);
+    AudioMath::glideTowards (current.preDelay, targets.preDelay, preDelaySmoothingCoeff);
 }
 
 // Everything in front of the lines for one sample: the shared settings' smoothing, the
@@ -75,7 +74,8 @@ KELVO_ALWAYS_INLINE float FdnReverb::frontSample (float inL, float inR, const do
 }
 
 // Even lines to the left, odd to the right, summed in line order.
-KELVO_ALWAYS_INLINE void FdnReverb::outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept
+KELVO_ALWAYS_INLINE void FdnReverb::outputSample (
+    const float* v, float* left, float* right, int i, float inL, float inR) noexcept
 {
     float sumL = 0.0f;
     float sumR = 0.0f;

@@ -1,12 +1,14 @@
 #include "processor/StereoChorus.h"
 
+#include "processor/DelayLanes.h"
+
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
+#include "engine/simd/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
-
 
 void StereoChorus::prepare (double newSampleRate)
 {
@@ -57,45 +59,36 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
     return numSamples - i;
 }
 
-// The four taps side by side, the left line's two then the right line's, each lane worked exactly
-// as one scalar would be.
-using Lanes = float __attribute__ ((vector_size (16)));
-using IndexLanes = int __attribute__ ((vector_size (16)));
+// The four taps go side by side in Float4 lanes, the left line's two then the right line's, each lane
+// worked exactly as one scalar would be.
 
-// The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps
-// them: at least one sample, at most length - 2, and not a number lands on one.
-KELVO_ALWAYS_INLINE Lanes tapDelays (float phase, float modDepth, float baseDelay, Lanes maxDelay) noexcept
+// The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps them.
+KELVO_ALWAYS_INLINE void tapDelays (
+    simd::Float4& d, float phase, float modDepth, float baseDelay, const simd::Float4& maxDelay) noexcept
 {
-    const Lanes offsets { 0.0f, 0.33f, 0.5f, 0.83f };
-    const Lanes one = Lanes {} + 1.0f;
+    const simd::Float4 offsets { 0.0f, 0.33f, 0.5f, 0.83f };
 
     // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
-    Lanes q = phase + offsets;
-    q = q >= one ? q - one : q;
-    const Lanes angle = AudioMath::twoPi * q;
-    Lanes d;
+    simd::Float4 q = phase + offsets;
+    q = q >= 1.0f ? q - 1.0f : q;
+    const simd::Float4 angle = AudioMath::twoPi * q;
     for (int t = 0; t < 4; ++t)
         d[t] = std::sin (angle[t]);
     d = d * modDepth + baseDelay;
-
-    d = d > one ? d : one;
-    return d < maxDelay ? d : maxDelay;
+    DelayLanes::clampDelay (d, maxDelay);
 }
 
 // The taps at clamped delays d back from index w, interpolated as AudioMath::readInterpolated
 // interpolates, to the bit.
-KELVO_ALWAYS_INLINE Lanes readTaps (const float* lineL, const float* lineR, int length, int w, Lanes d) noexcept
+KELVO_ALWAYS_INLINE void readTaps (
+    simd::Float4& taps, const float* lineL, const float* lineR, int length, int w, const simd::Float4& d) noexcept
 {
-    const IndexLanes k = __builtin_convertvector(d, IndexLanes);
-    const Lanes f = d - __builtin_convertvector(k, Lanes);
-    IndexLanes a = w - k;
-    a = a < 0 ? a + length : a;
-    IndexLanes b = a - 1;
-    b = b < 0 ? b + length : b;
-
-    const Lanes newer { lineL[a[0]], lineL[a[1]], lineR[a[2]], lineR[a[3]] };
-    const Lanes older { lineL[b[0]], lineL[b[1]], lineR[b[2]], lineR[b[3]] };
-    return newer * (1.0f - f) + older * f;
+    simd::Int4 a, b;
+    simd::Float4 f;
+    DelayLanes::locate (a, b, f, d, w, length);
+    const simd::Float4 newer { lineL[a[0]], lineL[a[1]], lineR[a[2]], lineR[a[3]] };
+    const simd::Float4 older { lineL[b[0]], lineL[b[1]], lineR[b[2]], lineR[b[3]] };
+    DelayLanes::interpolate (taps, newer, older, f);
 }
 } // namespace
 
@@ -214,7 +207,8 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
     float* const lineL = delayLines[0].data();
     float* const lineR = delayLines[1].data();
     const int length = delayLength;
-    const Lanes maxDelay = Lanes {} + static_cast<float> (length - 2);
+    simd::Float4 maxDelay;
+    simd::splat (maxDelay, static_cast<float> (length - 2));
     int w = writePos;
     Modulation modulation (*this);
     const float fs = modulation.fs;
@@ -230,7 +224,7 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
     // Each stretch works out its delays first, then runs the lines: the sines never wait on the
     // lines, so they overlap one another instead of each waiting for the sample before.
     constexpr int stretch = 32;
-    Lanes delays[stretch];
+    simd::Float4 delays[stretch];
     float wetGains[settled ? 1 : stretch];
     float dryGains[settled ? 1 : stretch];
 
@@ -251,7 +245,7 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
                 wetGains[i] = modulation.wetGain();
                 dryGains[i] = modulation.dryGain();
             }
-            delays[i] = tapDelays (modulation.phase, modDepth, baseDelay, maxDelay);
+            tapDelays (delays[i], modulation.phase, modDepth, baseDelay, maxDelay);
         }
 
         float* const outL = left + start;
@@ -269,7 +263,8 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
             lineL[w] = inL;
             lineR[w] = inR;
 
-            const Lanes taps = readTaps (lineL, lineR, length, w, delays[i]);
+            simd::Float4 taps;
+            readTaps (taps, lineL, lineR, length, w, delays[i]);
             const float wetL = (taps[0] + taps[1]) * 0.5f;
             const float wetR = (taps[2] + taps[3]) * 0.5f;
 
