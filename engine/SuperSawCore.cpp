@@ -27,7 +27,7 @@ float bipolar (juce::Random& random) noexcept
 
 SuperSawCore::SuperSawCore() noexcept
     : renderSaws (renderFor (SimdDispatch::pathForNewObjects()))
-    , stepSaws (stepFor (SimdDispatch::pathForNewObjects()))
+    , stepSaws (stepsFor (SimdDispatch::pathForNewObjects()))
 {
 }
 
@@ -255,10 +255,15 @@ void SuperSawCore::prepareSample() noexcept
     }
 }
 
+void SuperSawCore::stepSample (float& left, float& right) noexcept
+{
+    (smoothersSettled ? stepSaws.settled : stepSaws.gliding) (*this, drift * 0.0035f * driftScale, left, right);
+}
+
 void SuperSawCore::renderSample (float& left, float& right) noexcept
 {
     prepareSample();
-    stepSaws (*this, drift * 0.0035f * driftScale, left, right);
+    stepSample (left, right);
 }
 
 // Runs of samples between draws of new drift targets, each drawn on the sample it would be drawn on
@@ -272,7 +277,7 @@ void SuperSawCore::renderBlock (const float* pitchRatios, float* left, float* ri
     {
         pitchRatio = nextPitch (pitchRatios[0], pitchRatio);
         prepareSample();
-        stepSaws (*this, drift * 0.0035f * driftScale, left[0], right[0]);
+        stepSample (left[0], right[0]);
         return;
     }
 

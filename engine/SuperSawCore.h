@@ -96,11 +96,17 @@ private:
     // Renders count samples, none of them drawing new drift targets; ratios are unclamped pitch ratios.
     using SawRender = void (*) (
         SuperSawCore&, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    // One sample at the stored pitch ratio, for callers that render a sample at a time.
+    // One sample at the stored pitch ratio, for callers that render a sample at a time, while the smoothers
+    // glide and once they have settled.
     using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
+    struct SawSteps
+    {
+        SawStep gliding, settled;
+    };
 
     // The render paths and their pieces, in engine/saw/.
     template <int laneWidth> struct LaneState;
+    template <int laneWidth, bool settled> struct HeldLanes;
     struct OutputStages;
     struct RenderPaths;
 
@@ -114,11 +120,12 @@ private:
     void updateLayout() noexcept;
     void drawDriftTargets() noexcept;
     static SawRender renderFor (SimdPath path) noexcept;
-    static SawStep stepFor (SimdPath path) noexcept;
+    static SawSteps stepsFor (SimdPath path) noexcept;
     void prepareSample() noexcept;
+    void stepSample (float& left, float& right) noexcept;
 
     SawRender renderSaws;
-    SawStep stepSaws;
+    SawSteps stepSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
     bool smoothersSettled = false;
 };

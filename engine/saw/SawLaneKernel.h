@@ -43,21 +43,94 @@ template <class V> struct StepInputs
     const V driftDepth, shared, pitch, smoothing, driftSmoothing;
 };
 
-// The gate of a gliding step: the limit a smoothed gain must fall below to stop its lane, 0.0001 with a gain
-// target of 0, else never (-inf). One comparison then gives the stop mask, which GCC 12 keeps in mask
-// registers for sixteen lanes.
-template <class V> KELVO_ALWAYS_INLINE void stopLimitOf (V& out, const V& gainTarget) noexcept
+// Which lanes stop, in one of four forms. A gliding lane stops once its gain target is 0 and its smoothed
+// gain falls below 0.0001; a settled lane is stopped if it was so when it settled. The block render holds a
+// vector form over a run of samples: a limit that one comparison checks (-inf with a nonzero gain target,
+// a mask GCC 12 keeps in mask registers for sixteen lanes), and a factor of 0 or 1 for the phase step. A
+// single sample, which reads the gains anyway, takes the masks straight from them.
+template <class V> struct StopLimit
+{
+    static constexpr bool settled = false;
+    V limit;
+};
+
+template <class V> struct ZeroTarget
+{
+    static constexpr bool settled = false;
+    simd::MaskOf<V> mask;
+};
+
+template <class V> struct Running
+{
+    static constexpr bool settled = true;
+    V factor;
+};
+
+template <class V> struct Stopped
+{
+    static constexpr bool settled = true;
+    simd::MaskOf<V> mask;
+};
+
+template <class V> KELVO_ALWAYS_INLINE void stopLimitOf (StopLimit<V>& out, const V& gainTarget) noexcept
 {
     const V zero {};
-    simd::blend (out, gainTarget == zero, zero + stopGain, zero - std::numeric_limits<float>::infinity());
+    simd::blend (out.limit, gainTarget == zero, zero + stopGain, zero - std::numeric_limits<float>::infinity());
 }
 
-// The gate of a settled step: 0 for a stopped lane, else 1. Settled gains do not move, so neither does this.
-template <class V> KELVO_ALWAYS_INLINE void runningOf (V& out, const V& gainTarget, const V& gain) noexcept
+template <class V> KELVO_ALWAYS_INLINE void zeroTargetOf (ZeroTarget<V>& out, const V& gainTarget) noexcept
+{
+    out.mask = gainTarget == V {};
+}
+
+template <class V> KELVO_ALWAYS_INLINE void stoppedOf (Stopped<V>& out, const V& gainTarget, const V& gain) noexcept
 {
     const V zero {};
-    const simd::MaskOf<V> stopped = (gainTarget == zero) & (gain < zero + stopGain);
-    simd::blend (out, stopped, zero, zero + 1.0f);
+    out.mask = (gainTarget == zero) & (gain < zero + stopGain);
+}
+
+template <class V> KELVO_ALWAYS_INLINE void runningOf (Running<V>& out, const V& gainTarget, const V& gain) noexcept
+{
+    const V zero {};
+    Stopped<V> stopped;
+    stoppedOf (stopped, gainTarget, gain);
+    simd::blend (out.factor, stopped.mask, zero, zero + 1.0f);
+}
+
+template <class V>
+KELVO_ALWAYS_INLINE void stopsAt (simd::MaskOf<V>& stopped, const StopLimit<V>& gate, const V& smoothedGain) noexcept
+{
+    stopped = smoothedGain < gate.limit;
+}
+
+template <class V>
+KELVO_ALWAYS_INLINE void stopsAt (simd::MaskOf<V>& stopped, const ZeroTarget<V>& gate, const V& smoothedGain) noexcept
+{
+    stopped = gate.mask & (smoothedGain < V {} + stopGain);
+}
+
+// The phase a step by dt leads to, wrapped into [0, 1); a stopped lane keeps its phase.
+template <class V>
+KELVO_ALWAYS_INLINE void advancePhase (V& phase, const V& dt, const simd::MaskOf<V>& stopped) noexcept
+{
+    const V one = V {} + 1.0f;
+    const V current = phase;
+    const V advanced = current + dt;
+    const V wrapped = advanced >= one ? advanced - one : advanced;
+    simd::blend (phase, stopped, current, wrapped);
+}
+
+// A stopped lane advances by exactly 0 and so keeps its phase (always within [0, 1)).
+template <class V> KELVO_ALWAYS_INLINE void advancePhase (V& phase, const V& dt, const Running<V>& gate) noexcept
+{
+    const V one = V {} + 1.0f;
+    const V advanced = phase + dt * gate.factor;
+    phase = advanced >= one ? advanced - one : advanced;
+}
+
+template <class V> KELVO_ALWAYS_INLINE void advancePhase (V& phase, const V& dt, const Stopped<V>& gate) noexcept
+{
+    advancePhase (phase, dt, gate.mask);
 }
 
 // The polyBLEP saw of each lane at phase (within [0, 1)) stepping by dt, times gain. One division serves
@@ -81,11 +154,11 @@ KELVO_ALWAYS_INLINE void polyBlepSaw (V& out, const V& phase, const V& dt, const
     out = (2.0f * phase - one - correction) * gain;
 }
 
-// Increment, gain and pan one smoothing step towards their targets. A lane whose smoothed gain falls below
-// its stop limit stops: gain exactly 0, increment and pan at their targets. Sets stopped, and adds to moved
-// the lanes where any of them changed.
-template <class V>
-KELVO_ALWAYS_INLINE void glide (SawLanes<V>& s, const V& stopLimit, const V& smoothing, simd::MaskOf<V>& stopped,
+// Increment, gain and pan one smoothing step towards their targets. A lane the gate stops gets a gain of
+// exactly 0, increment and pan at their targets. Sets stopped, and adds to moved the lanes where any of them
+// changed.
+template <class V, class Gate>
+KELVO_ALWAYS_INLINE void glide (SawLanes<V>& s, const Gate& gate, const V& smoothing, simd::MaskOf<V>& stopped,
     simd::MaskOf<V>& moved) noexcept
 {
     V smoothedGain = s.gain, smoothedIncrement = s.increment, smoothedLeft = s.left, smoothedRight = s.right;
@@ -93,7 +166,7 @@ KELVO_ALWAYS_INLINE void glide (SawLanes<V>& s, const V& stopLimit, const V& smo
     AudioMath::glideTowards (smoothedIncrement, s.incrementTarget, smoothing);
     AudioMath::glideTowards (smoothedLeft, s.leftTarget, smoothing);
     AudioMath::glideTowards (smoothedRight, s.rightTarget, smoothing);
-    stopped = smoothedGain < stopLimit;
+    stopsAt (stopped, gate, smoothedGain);
 
     V newGain, newIncrement, newLeft, newRight;
     simd::blend (newGain, stopped, V {}, smoothedGain);
@@ -108,45 +181,50 @@ KELVO_ALWAYS_INLINE void glide (SawLanes<V>& s, const V& stopLimit, const V& smo
     s.right = newRight;
 }
 
-// One sample of one vector of saws: drift, the glide unless settled, the drifting and clamped phase step,
-// the saw and the phase wrap. Gate is stopLimitOf's limit while gliding and runningOf's factor once
-// settled. Each lane's share of the left and right sums goes to partLeft and partRight.
-template <bool settled, class V>
-KELVO_ALWAYS_INLINE void step (SawLanes<V>& s, const V& gate, const StepInputs<V>& in, simd::MaskOf<V>& moved,
-    V& partLeft, V& partRight) noexcept
+// The first half of a sample of one vector of saws: drift, and the glide unless the gate is a settled one;
+// sets stopped while gliding.
+template <class V, class Gate>
+KELVO_ALWAYS_INLINE void glideStep (SawLanes<V>& s, const Gate& gate, const StepInputs<V>& in, simd::MaskOf<V>& stopped,
+    simd::MaskOf<V>& moved) noexcept
+{
+    AudioMath::glideTowards (s.driftValue, s.driftTarget, in.driftSmoothing);
+    if constexpr (!Gate::settled)
+        glide (s, gate, in.smoothing, stopped, moved);
+}
+
+// The second half: the drifting and clamped phase step, the saw and the phase wrap. Each lane's share of the
+// left and right sums goes to partLeft and partRight.
+template <class V, class Gate>
+KELVO_ALWAYS_INLINE void sawStep (SawLanes<V>& s, const Gate& gate, const StepInputs<V>& in,
+    const simd::MaskOf<V>& stopped, V& partLeft, V& partRight) noexcept
 {
     const V one = V {} + 1.0f;
     const V maxStep = V {} + maxEffectiveIncrement;
 
-    AudioMath::glideTowards (s.driftValue, s.driftTarget, in.driftSmoothing);
-
-    simd::MaskOf<V> stopped {};
-    if constexpr (!settled)
-        glide (s, gate, in.smoothing, stopped, moved);
-
     V dt = (one + in.driftDepth * (0.7f * s.driftValue + in.shared)) * s.increment * in.pitch;
     dt = dt > maxStep ? maxStep : dt;
 
-    const V current = s.phase;
     V y;
-    polyBlepSaw (y, current, dt, s.gain);
+    polyBlepSaw (y, s.phase, dt, s.gain);
 
-    if constexpr (settled)
-    {
-        // A stopped lane advances by exactly 0 and so keeps its phase (always within [0, 1)).
-        const V advanced = current + dt * gate;
-        s.phase = advanced >= one ? advanced - one : advanced;
-    }
+    if constexpr (Gate::settled)
+        advancePhase (s.phase, dt, gate);
     else
-    {
-        const V advanced = current + dt;
-        const V wrapped = advanced >= one ? advanced - one : advanced;
-        simd::blend (s.phase, stopped, current, wrapped);
-    }
+        advancePhase (s.phase, dt, stopped);
 
     // A stopped lane's gain is exactly 0, so it adds a zero to the sum.
     partLeft = y * s.left;
     partRight = y * s.right;
+}
+
+// One sample of one vector of saws.
+template <class V, class Gate>
+KELVO_ALWAYS_INLINE void step (SawLanes<V>& s, const Gate& gate, const StepInputs<V>& in, simd::MaskOf<V>& moved,
+    V& partLeft, V& partRight) noexcept
+{
+    simd::MaskOf<V> stopped;
+    glideStep (s, gate, in, stopped, moved);
+    sawStep (s, gate, in, stopped, partLeft, partRight);
 }
 
 // Lanes 0..15 of x summed as lane i with i + 8, then i + 4, giving four partial sums.

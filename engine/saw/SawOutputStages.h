@@ -7,8 +7,8 @@
 
 // The stages after the saw sums: normalisation, the tight high-pass, the output low-pass, the saturator and
 // the output gain. The chain is one template over the value type: a float for one channel of a single
-// sample, or the block render's left and right side by side in lanes 0 and 1, its state in locals over a
-// run of samples.
+// sample, its state read and written in place, or the block render's left and right side by side in lanes
+// 0 and 1, their state in locals over a run of samples.
 
 // Which stages run, and the scalars they take; the same for both channels.
 struct SawOutputSettings
@@ -17,45 +17,43 @@ struct SawOutputSettings
     float lowpassCoeff, saturationDrive, saturationGain, outputGain;
 };
 
-// One channel's filter state and high-pass coefficients, or those of channels side by side in lanes.
-template <class T> struct SawOutputChain
+// The fields of SvfStage the high-pass reads, for channels side by side in lanes.
+struct SvfStageLanes
 {
-    T highPassK, highPassA1, highPassA2, highPassA3;
-    T highPassIc1, highPassIc2, lowpass;
-
-    // A normalised sample x into its output, in place.
-    KELVO_ALWAYS_INLINE void process (T& x, const SawOutputSettings& settings) noexcept
-    {
-        if (settings.highPassActive)
-        {
-            T band, low;
-            SvfStage::tick (highPassIc1, highPassIc2, x, highPassA1, highPassA2, highPassA3, band, low);
-            x = x - highPassK * band - low;
-        }
-
-        if (settings.lowpassCoeff > 0.0f)
-        {
-            AudioMath::glideTowards (lowpass, x, settings.lowpassCoeff);
-            x = lowpass;
-        }
-
-        if (settings.saturationDrive > 1.0f)
-        {
-            T clamped;
-            AudioMath::clampToThree (clamped, T (settings.saturationDrive * x));
-            AudioMath::rationalTanh (x, clamped);
-            x = x * settings.saturationGain;
-        }
-
-        x = x * settings.outputGain;
-    }
+    simd::Float4 k, a1, a2, a3, ic1eq, ic2eq;
 };
+
+// A normalised sample x into its output, in place: T is float with an SvfStage, or the lanes of channels
+// with SvfStageLanes.
+template <class T, class Stage>
+KELVO_ALWAYS_INLINE void shapeSawOutput (T& x, Stage& highPass, T& lowpass, const SawOutputSettings& settings) noexcept
+{
+    if (settings.highPassActive)
+    {
+        T band, low;
+        SvfStage::tick (highPass.ic1eq, highPass.ic2eq, x, highPass.a1, highPass.a2, highPass.a3, band, low);
+        x = x - highPass.k * band - low;
+    }
+
+    if (settings.lowpassCoeff > 0.0f)
+    {
+        AudioMath::glideTowards (lowpass, x, settings.lowpassCoeff);
+        x = lowpass;
+    }
+
+    if (settings.saturationDrive > 1.0f)
+    {
+        T clamped;
+        AudioMath::clampToThree (clamped, T (settings.saturationDrive * x));
+        AudioMath::rationalTanh (x, clamped);
+        x = x * settings.saturationGain;
+    }
+
+    x = x * settings.outputGain;
+}
 
 struct SuperSawCore::OutputStages
 {
-    using Chain = SawOutputChain<simd::Float4>;
-    using ChannelChain = SawOutputChain<float>;
-
     static SawOutputSettings settingsOf (const SuperSawCore& core) noexcept
     {
         return { core.highPassActive, core.lowpassCoeff, core.saturationDrive, core.saturationGain, core.outputGain };
@@ -66,11 +64,11 @@ struct SuperSawCore::OutputStages
         , normTarget (core.normTarget)
         , smoothingCoeff (core.smoothingCoeff)
         , settings (settingsOf (core))
-        , chain { lanesOf (core.highPass[0].k, core.highPass[1].k), lanesOf (core.highPass[0].a1, core.highPass[1].a1),
+        , highPass { lanesOf (core.highPass[0].k, core.highPass[1].k), lanesOf (core.highPass[0].a1, core.highPass[1].a1),
             lanesOf (core.highPass[0].a2, core.highPass[1].a2), lanesOf (core.highPass[0].a3, core.highPass[1].a3),
             lanesOf (core.highPass[0].ic1eq, core.highPass[1].ic1eq),
-            lanesOf (core.highPass[0].ic2eq, core.highPass[1].ic2eq),
-            lanesOf (core.lowpassState[0], core.lowpassState[1]) }
+            lanesOf (core.highPass[0].ic2eq, core.highPass[1].ic2eq) }
+        , lowpass (lanesOf (core.lowpassState[0], core.lowpassState[1]))
     {
     }
 
@@ -86,7 +84,7 @@ struct SuperSawCore::OutputStages
     {
         AudioMath::glideTowards (norm, normTarget, smoothingCoeff);
         simd::Float4 x = simd::Float4 { left, right, 0.0f, 0.0f } * norm;
-        chain.process (x, settings);
+        shapeSawOutput (x, highPass, lowpass, settings);
         left = x[0];
         right = x[1];
     }
@@ -96,9 +94,9 @@ struct SuperSawCore::OutputStages
         core.norm = norm;
         for (int channel = 0; channel < 2; ++channel)
         {
-            core.highPass[channel].ic1eq = chain.highPassIc1[channel];
-            core.highPass[channel].ic2eq = chain.highPassIc2[channel];
-            core.lowpassState[channel] = chain.lowpass[channel];
+            core.highPass[channel].ic1eq = highPass.ic1eq[channel];
+            core.highPass[channel].ic2eq = highPass.ic2eq[channel];
+            core.lowpassState[channel] = lowpass[channel];
         }
     }
 
@@ -106,28 +104,20 @@ struct SuperSawCore::OutputStages
     static KELVO_ALWAYS_INLINE void processInPlace (SuperSawCore& core, float& left, float& right) noexcept
     {
         AudioMath::glideTowards (core.norm, core.normTarget, core.smoothingCoeff);
-        const auto channelSettings = settingsOf (core);
-        float out[2] = { left * core.norm, right * core.norm };
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto& stage = core.highPass[channel];
-            ChannelChain channelChain { stage.k, stage.a1, stage.a2, stage.a3, stage.ic1eq, stage.ic2eq,
-                core.lowpassState[channel] };
-            channelChain.process (out[channel], channelSettings);
-            stage.ic1eq = channelChain.highPassIc1;
-            stage.ic2eq = channelChain.highPassIc2;
-            core.lowpassState[channel] = channelChain.lowpass;
-        }
-
-        left = out[0];
-        right = out[1];
+        const SawOutputSettings channelSettings = settingsOf (core);
+        float outLeft = left * core.norm;
+        float outRight = right * core.norm;
+        shapeSawOutput (outLeft, core.highPass[0], core.lowpassState[0], channelSettings);
+        shapeSawOutput (outRight, core.highPass[1], core.lowpassState[1], channelSettings);
+        left = outLeft;
+        right = outRight;
     }
 
     float norm;
     const float normTarget, smoothingCoeff;
     const SawOutputSettings settings;
-    Chain chain;
+    SvfStageLanes highPass;
+    simd::Float4 lowpass;
 
 private:
     static simd::Float4 lanesOf (float left, float right) noexcept { return simd::Float4 { left, right, 0.0f, 0.0f }; }

@@ -18,8 +18,8 @@ struct SuperSawCore::RenderPaths
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept
     {
         using State = LaneState<laneWidth>;
-        State lanes;
-        lanes.template load<false> (core);
+        HeldLanes<laneWidth, false> lanes;
+        lanes.load (core);
         const float sharedTerm = 0.3f * core.sharedDrift;
         float pitch = core.pitchRatio;
         int n = 0;
@@ -28,7 +28,7 @@ struct SuperSawCore::RenderPaths
         {
             pitch = nextPitch (ratios[n], pitch);
             const typename State::Inputs in (depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff);
-            const bool moved = lanes.template step<false> (in, left[n], right[n]);
+            const bool moved = lanes.step (in, left[n], right[n]);
             ++n;
 
             if (!moved)
@@ -39,7 +39,7 @@ struct SuperSawCore::RenderPaths
         }
 
         core.pitchRatio = pitch;
-        lanes.template store<false> (core);
+        lanes.store (core);
         return n;
     }
 
@@ -51,8 +51,8 @@ struct SuperSawCore::RenderPaths
     {
         using State = LaneState<laneWidth>;
         using Vector = typename State::Vector;
-        State lanes;
-        lanes.template load<true> (core);
+        HeldLanes<laneWidth, true> lanes;
+        lanes.load (core);
         const float sharedTerm = 0.3f * core.sharedDrift;
         float pitch = core.pitchRatio;
 
@@ -68,7 +68,7 @@ struct SuperSawCore::RenderPaths
                 const typename State::Inputs in (
                     depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff);
                 Vector partLeft[State::vectors], partRight[State::vectors];
-                lanes.template advance<true> (in, partLeft, partRight);
+                lanes.advance (in, partLeft, partRight);
                 SawLaneKernel::foldToFours (folded[k], partLeft, partRight);
                 if (outputWaiting)
                     output.processOne (left[n - 4 + k], right[n - 4 + k]);
@@ -90,12 +90,12 @@ struct SuperSawCore::RenderPaths
         {
             pitch = nextPitch (ratios[n], pitch);
             const typename State::Inputs in (depth, sharedTerm, pitch, core.smoothingCoeff, core.driftSmoothingCoeff);
-            lanes.template step<true> (in, left[n], right[n]);
+            lanes.step (in, left[n], right[n]);
         }
         output.process (left + rest, right + rest, count - rest);
 
         core.pitchRatio = pitch;
-        lanes.template store<true> (core);
+        lanes.store (core);
     }
 
     // The rest of a block whose first `glided` samples hold saw sums: those through the output stages, then
@@ -121,35 +121,32 @@ struct SuperSawCore::RenderPaths
 
     // One sample straight from and back to the core's arrays, for callers that render a sample at a time: a
     // run of one through the block render would pay for its setup on every call. The arithmetic is the lane
-    // step's, and the output stages round as their lanes do, so the bits are the same.
-    template <int laneWidth>
+    // step's, and the output stages round as their lanes do, so the bits are the same. Gliding and settled
+    // steps are builds of their own, as GCC 12 hoists the loads both share ahead of the choice between them
+    // and spills what it hoisted.
+    template <int laneWidth, bool settled>
     static KELVO_ALWAYS_INLINE void stepBody (SuperSawCore& core, float depth, float& left, float& right) noexcept
     {
         using State = LaneState<laneWidth>;
         const typename State::Inputs in (
             depth, 0.3f * core.sharedDrift, core.pitchRatio, core.smoothingCoeff, core.driftSmoothingCoeff);
-
-        if (core.smoothersSettled)
-            State::template stepInPlace<true> (core, in, left, right);
-        else
-            State::template stepInPlace<false> (core, in, left, right);
-
+        State::template stepInPlace<settled> (core, in, left, right);
         OutputStages::processInPlace (core, left, right);
     }
 
     // The builds of each instruction set.
     static void renderGeneric (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void stepGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    template <bool settled> static void stepGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
 #if KELVO_X86_DISPATCH
     static void renderSse42 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void stepSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    template <bool settled> static void stepSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static int glideAvx2 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
     static void renderAvx2 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void stepAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    template <bool settled> static void stepAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static void renderAvx512 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
 #endif

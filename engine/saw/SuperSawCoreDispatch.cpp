@@ -9,9 +9,10 @@ void SuperSawCore::RenderPaths::renderGeneric (
     renderBody<4> (core, depth, ratios, left, right, count);
 }
 
+template <bool settled>
 void SuperSawCore::RenderPaths::stepGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    stepBody<4> (core, depth, left, right);
+    stepBody<4, settled> (core, depth, left, right);
 }
 
 #if KELVO_X86_DISPATCH
@@ -22,10 +23,11 @@ void SuperSawCore::RenderPaths::renderSse42 (
     renderBody<4> (core, depth, ratios, left, right, count);
 }
 
+template <bool settled>
 KELVO_TARGET_SSE42
 void SuperSawCore::RenderPaths::stepSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    stepBody<4> (core, depth, left, right);
+    stepBody<4, settled> (core, depth, left, right);
 }
 
 KELVO_TARGET_AVX2_FMA
@@ -46,10 +48,11 @@ int SuperSawCore::RenderPaths::glideAvx2 (
 
 // The AVX-512 path steps single samples with this build too: one sample gains nothing from the wider
 // registers.
+template <bool settled>
 KELVO_TARGET_AVX2_FMA
 void SuperSawCore::RenderPaths::stepAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept
 {
-    stepBody<8> (core, depth, left, right);
+    stepBody<8, settled> (core, depth, left, right);
 }
 
 KELVO_TARGET_AVX512
@@ -77,21 +80,21 @@ SuperSawCore::SawRender SuperSawCore::renderFor (SimdPath path) noexcept
     return &RenderPaths::renderGeneric;
 }
 
-SuperSawCore::SawStep SuperSawCore::stepFor (SimdPath path) noexcept
+SuperSawCore::SawSteps SuperSawCore::stepsFor (SimdPath path) noexcept
 {
 #if KELVO_X86_DISPATCH
     if (path == SimdPath::avx512 || path == SimdPath::avx2)
-        return &RenderPaths::stepAvx2;
+        return { &RenderPaths::stepAvx2<false>, &RenderPaths::stepAvx2<true> };
 
     if (path == SimdPath::sse42)
-        return &RenderPaths::stepSse42;
+        return { &RenderPaths::stepSse42<false>, &RenderPaths::stepSse42<true> };
 #endif
     juce::ignoreUnused (path);
-    return &RenderPaths::stepGeneric;
+    return { &RenderPaths::stepGeneric<false>, &RenderPaths::stepGeneric<true> };
 }
 
 void SuperSawCore::useSimdPath (SimdPath path) noexcept
 {
     renderSaws = renderFor (path);
-    stepSaws = stepFor (path);
+    stepSaws = stepsFor (path);
 }
