@@ -130,8 +130,12 @@ struct SuperSawCore::RenderPaths
         using State = LaneState<laneWidth>;
         const typename State::Inputs in (
             depth, 0.3f * core.sharedDrift, core.pitchRatio, core.smoothingCoeff, core.driftSmoothingCoeff);
-        State::template stepInPlace<settled> (core, in, left, right);
-        OutputStages::processInPlace (core, left, right);
+        // The sums stay in locals: written through left and right, they would go through memory.
+        float sumLeft, sumRight;
+        State::template stepInPlace<settled> (core, in, sumLeft, sumRight);
+        OutputStages::processInPlace (core, sumLeft, sumRight);
+        left = sumLeft;
+        right = sumRight;
     }
 
     // The builds of each instruction set.
