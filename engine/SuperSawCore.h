@@ -13,7 +13,9 @@
 // decide the layout of the stack and the high-pass ratio.
 //
 // Per-saw state is kept as arrays padded to a whole number of vector lanes;
-// the padding lanes never sound (their gain target stays 0).
+// the padding lanes never sound (their gain target stays 0). This class owns
+// the settings and the layout; the render paths, their lane kernel and the
+// output stages live in engine/saw/.
 class SuperSawCore : public ISuperSawOscillator
 {
 public:

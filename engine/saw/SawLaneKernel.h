@@ -31,7 +31,8 @@ template <class V> struct SawLanes
 // What every saw of a sample shares, in lanes.
 template <class V> struct StepInputs
 {
-    StepInputs (float depth, float sharedTerm, float pitchRatio, float smoothingCoeff, float driftSmoothingCoeff) noexcept
+    StepInputs (
+        float depth, float sharedTerm, float pitchRatio, float smoothingCoeff, float driftSmoothingCoeff) noexcept
         : driftDepth (V {} + depth)
         , shared (V {} + sharedTerm)
         , pitch (V {} + pitchRatio)
@@ -136,8 +137,7 @@ template <class V> KELVO_ALWAYS_INLINE void advancePhase (V& phase, const V& dt,
 // The polyBLEP saw of each lane at phase (within [0, 1)) stepping by dt, times gain. One division serves
 // both edges, as only one can apply to a lane; lanes without the correction divide by 1 and discard the
 // quotient. Steps too small to band-limit get no correction.
-template <class V>
-KELVO_ALWAYS_INLINE void polyBlepSaw (V& out, const V& phase, const V& dt, const V& gain) noexcept
+template <class V> KELVO_ALWAYS_INLINE void polyBlepSaw (V& out, const V& phase, const V& dt, const V& gain) noexcept
 {
     const V zero {};
     const V one = zero + 1.0f;
@@ -158,8 +158,8 @@ KELVO_ALWAYS_INLINE void polyBlepSaw (V& out, const V& phase, const V& dt, const
 // exactly 0, increment and pan at their targets. Sets stopped, and adds to moved the lanes where any of them
 // changed.
 template <class V, class Gate>
-KELVO_ALWAYS_INLINE void glide (SawLanes<V>& s, const Gate& gate, const V& smoothing, simd::MaskOf<V>& stopped,
-    simd::MaskOf<V>& moved) noexcept
+KELVO_ALWAYS_INLINE void glide (
+    SawLanes<V>& s, const Gate& gate, const V& smoothing, simd::MaskOf<V>& stopped, simd::MaskOf<V>& moved) noexcept
 {
     V smoothedGain = s.gain, smoothedIncrement = s.increment, smoothedLeft = s.left, smoothedRight = s.right;
     AudioMath::glideTowards (smoothedGain, s.gainTarget, smoothing);
@@ -254,7 +254,8 @@ template <class V, int vectors> KELVO_ALWAYS_INLINE void foldToFour (simd::Float
 
 // The last two folds of one sample's sums: lanes 0 + 2 and 1 + 3, then the two halves, left and right side
 // by side.
-KELVO_ALWAYS_INLINE void sumSides (float& left, float& right, const simd::Float4& left4, const simd::Float4& right4) noexcept
+KELVO_ALWAYS_INLINE void sumSides (
+    float& left, float& right, const simd::Float4& left4, const simd::Float4& right4) noexcept
 {
     simd::Float4 pairs;
     simd::foldLanes<2> (pairs, left4, right4);
@@ -265,7 +266,8 @@ KELVO_ALWAYS_INLINE void sumSides (float& left, float& right, const simd::Float4
 
 // The sums of one sample's lane shares.
 template <class V, int vectors>
-KELVO_ALWAYS_INLINE void sumLanes (float& left, float& right, const V (&partLeft)[vectors], const V (&partRight)[vectors]) noexcept
+KELVO_ALWAYS_INLINE void sumLanes (
+    float& left, float& right, const V (&partLeft)[vectors], const V (&partRight)[vectors]) noexcept
 {
     simd::Float4 left4, right4;
     foldToFour (left4, partLeft);
@@ -292,7 +294,8 @@ template <int apart> KELVO_ALWAYS_INLINE void foldLanes (QuadPair& out, const Qu
 template <class V> using Folded = std::conditional_t<simd::widthOf<V> == 4, QuadPair, simd::Float8>;
 
 template <class V, int vectors>
-KELVO_ALWAYS_INLINE void foldToFours (Folded<V>& out, const V (&partLeft)[vectors], const V (&partRight)[vectors]) noexcept
+KELVO_ALWAYS_INLINE void foldToFours (
+    Folded<V>& out, const V (&partLeft)[vectors], const V (&partRight)[vectors]) noexcept
 {
     if constexpr (simd::widthOf<V> == 4)
     {

@@ -64,10 +64,11 @@ template <int laneWidth> struct SuperSawCore::LaneState
 
     // One sample straight from and back to the core's arrays, a vector at a time, and its sums; a gliding
     // step that leaves every glide unchanged marks the core settled. Each half of the step stores what it
-    // gives before the next half: the next sample's loads wait on those stores, and the single sample runs
-    // about 4 % faster with them early (GCC 12 keeps the stores where the source has them).
+    // gives before the next half runs: the next sample's loads wait on those stores, and GCC 12 leaves
+    // stores where the source puts them, so early ones make the gliding single sample measurably faster.
     template <bool settled>
-    static KELVO_ALWAYS_INLINE void stepInPlace (SuperSawCore& core, const Inputs& in, float& left, float& right) noexcept
+    static KELVO_ALWAYS_INLINE void stepInPlace (
+        SuperSawCore& core, const Inputs& in, float& left, float& right) noexcept
     {
         using Gate = std::conditional_t<settled, SawLaneKernel::Stopped<Vector>, SawLaneKernel::ZeroTarget<Vector>>;
         Vector partLeft[vectors], partRight[vectors];

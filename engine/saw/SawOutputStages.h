@@ -64,8 +64,9 @@ struct SuperSawCore::OutputStages
         , normTarget (core.normTarget)
         , smoothingCoeff (core.smoothingCoeff)
         , settings (settingsOf (core))
-        , highPass { lanesOf (core.highPass[0].k, core.highPass[1].k), lanesOf (core.highPass[0].a1, core.highPass[1].a1),
-            lanesOf (core.highPass[0].a2, core.highPass[1].a2), lanesOf (core.highPass[0].a3, core.highPass[1].a3),
+        , highPass { lanesOf (core.highPass[0].k, core.highPass[1].k),
+            lanesOf (core.highPass[0].a1, core.highPass[1].a1), lanesOf (core.highPass[0].a2, core.highPass[1].a2),
+            lanesOf (core.highPass[0].a3, core.highPass[1].a3),
             lanesOf (core.highPass[0].ic1eq, core.highPass[1].ic1eq),
             lanesOf (core.highPass[0].ic2eq, core.highPass[1].ic2eq) }
         , lowpass (lanesOf (core.lowpassState[0], core.lowpassState[1]))

@@ -58,7 +58,7 @@ struct SuperSawCore::RenderPaths
 
         // Four samples from n on; their sums share the shuffles. With a waiting run, one of its samples goes
         // through the output stages after each step.
-        const auto stepFour = [&] (int n, bool outputWaiting) __attribute__ ((always_inline))
+        const auto stepFour = [&](int n, bool outputWaiting) __attribute__ ((always_inline))
         {
             SawLaneKernel::Folded<Vector> folded[4];
 #pragma GCC unroll 4
@@ -101,8 +101,8 @@ struct SuperSawCore::RenderPaths
     // The rest of a block whose first `glided` samples hold saw sums: those through the output stages, then
     // the settled saws with their output stages.
     template <int holdWidth>
-    static KELVO_ALWAYS_INLINE void finishBlock (SuperSawCore& core, float depth, const float* ratios, float* left,
-        float* right, int count, int glided) noexcept
+    static KELVO_ALWAYS_INLINE void finishBlock (
+        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count, int glided) noexcept
     {
         OutputStages output (core);
         output.process (left, right, glided);
@@ -141,7 +141,8 @@ struct SuperSawCore::RenderPaths
     // The builds of each instruction set.
     static void renderGeneric (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <bool settled> static void stepGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
+    template <bool settled>
+    static void stepGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
 #if KELVO_X86_DISPATCH
     static void renderSse42 (
         SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
