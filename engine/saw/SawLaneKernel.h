@@ -14,7 +14,7 @@
 // instead of in index order, the same tree for every lane width. While gliding, increment, gain and pan each
 // take a smoothing step; once a whole step leaves them unchanged they are settled, and the settled step skips
 // their smoothing until the layout changes. The block render keeps the lanes in registers over a run of
-// samples, a single sample loads and stores them around the same step.
+// samples; a single sample loads and stores them around the two halves of the same step.
 namespace SawLaneKernel
 {
 constexpr float maxEffectiveIncrement = 0.499f;
@@ -48,7 +48,8 @@ template <class V> struct StepInputs
 // gain falls below 0.0001; a settled lane is stopped if it was so when it settled. The block render holds a
 // vector form over a run of samples: a limit that one comparison checks (-inf with a nonzero gain target,
 // a mask GCC 12 keeps in mask registers for sixteen lanes), and a factor of 0 or 1 for the phase step. A
-// single sample, which reads the gains anyway, takes the masks straight from them.
+// single sample, which reads the gains anyway, takes the masks straight from them. The two settled forms
+// part only on a phase step that is not finite (0 times it is not 0), so each render keeps its own.
 template <class V> struct StopLimit
 {
     static constexpr bool settled = false;

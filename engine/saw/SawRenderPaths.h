@@ -122,8 +122,8 @@ struct SuperSawCore::RenderPaths
     // One sample straight from and back to the core's arrays, for callers that render a sample at a time: a
     // run of one through the block render would pay for its setup on every call. The arithmetic is the lane
     // step's, and the output stages round as their lanes do, so the bits are the same. Gliding and settled
-    // steps are builds of their own, as GCC 12 hoists the loads both share ahead of the choice between them
-    // and spills what it hoisted.
+    // steps are builds of their own: as two branches of one function, GCC 12 moves the loads they share
+    // ahead of the branch and spills them.
     template <int laneWidth, bool settled>
     static KELVO_ALWAYS_INLINE void stepBody (SuperSawCore& core, float depth, float& left, float& right) noexcept
     {
