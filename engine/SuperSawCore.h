@@ -13,7 +13,9 @@
 // decide the layout of the stack and the high-pass ratio.
 //
 // Per-saw state is kept as arrays padded to a whole number of vector lanes;
-// the padding lanes never sound (their gain target stays 0).
+// the padding lanes never sound (their gain target stays 0). This class owns
+// the settings and the layout; the render paths, their lane kernel and the
+// output stages live in engine/saw/.
 class SuperSawCore : public ISuperSawOscillator
 {
 public:
@@ -93,53 +95,39 @@ protected:
     bool snapToTargets = true;
 
 private:
-    struct SawSums
-    {
-        float left;
-        float right;
-    };
     // Renders count samples, none of them drawing new drift targets; ratios are unclamped pitch ratios.
     using SawRender = void (*) (
         SuperSawCore&, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    // One sample at the stored pitch ratio, for callers that render a sample at a time.
+    // One sample at the stored pitch ratio, for callers that render a sample at a time, while the smoothers
+    // glide and once they have settled.
     using SawStep = void (*) (SuperSawCore&, float depth, float& left, float& right) noexcept;
+    struct SawSteps
+    {
+        SawStep gliding, settled;
+    };
 
+    // The render paths and their pieces, in engine/saw/.
+    template <int laneWidth> struct LaneState;
+    template <int laneWidth, bool settled> struct HeldLanes;
+    struct OutputStages;
+    struct RenderPaths;
+
+    // As setPitchRatio takes a ratio: one that is not a number leaves the last one.
+    static float nextPitch (float ratio, float last) noexcept
+    {
+        return ratio == ratio ? (ratio < 0.25f ? 0.25f : (4.0f < ratio ? 4.0f : ratio)) : last;
+    }
+
+    void setAmount (float& stored, float amount) noexcept;
     void updateLayout() noexcept;
     void drawDriftTargets() noexcept;
-    static bool changedBeyondTolerance (float stored, float value) noexcept;
-
-    template <int laneWidth> struct LaneState;
-    struct OutputStages;
-    template <int laneWidth>
-    static int glideSaws (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int laneWidth>
-    static void holdSaws (SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count,
-        OutputStages& output) noexcept;
-    static int glideSawsAvx2 (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int laneWidth>
-    static void renderSawsBody (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void renderSawsGeneric (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void renderSawsSse42 (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void renderSawsAvx2 (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    static void renderSawsAvx512 (
-        SuperSawCore& core, float depth, const float* ratios, float* left, float* right, int count) noexcept;
-    template <int laneWidth>
-    static void stepSawsBody (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static void stepSawsGeneric (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static void stepSawsSse42 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
-    static void stepSawsAvx2 (SuperSawCore& core, float depth, float& left, float& right) noexcept;
     static SawRender renderFor (SimdPath path) noexcept;
-    static SawStep stepFor (SimdPath path) noexcept;
+    static SawSteps stepsFor (SimdPath path) noexcept;
     void prepareSample() noexcept;
+    void stepSample (float& left, float& right) noexcept;
 
     SawRender renderSaws;
-    SawStep stepSaws;
+    SawSteps stepSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
     bool smoothersSettled = false;
 };
