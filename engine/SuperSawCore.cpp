@@ -26,8 +26,9 @@ float bipolar (juce::Random& random) noexcept
 } // namespace
 
 SuperSawCore::SuperSawCore() noexcept
-    : renderSaws (renderFor (SimdDispatch::pathForNewObjects()))
-    , stepSaws (stepsFor (SimdDispatch::pathForNewObjects()))
+    : simdPath (SimdDispatch::pathForNewObjects())
+    , renderSaws (renderFor (simdPath))
+    , stepSaws (stepsFor (simdPath))
 {
 }
 

@@ -40,6 +40,9 @@ public:
     void renderSample (float& left, float& right) noexcept override;
     void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept override;
 
+    // The build of the per-saw loop this core runs.
+    SimdPath getSimdPath() const noexcept { return simdPath; }
+
 protected:
     // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.
     virtual void computeLayout (int count, float detune, float mix, float width, SawLayout* out) const noexcept = 0;
@@ -126,6 +129,7 @@ private:
     void prepareSample() noexcept;
     void stepSample (float& left, float& right) noexcept;
 
+    SimdPath simdPath;
     SawRender renderSaws;
     SawSteps stepSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.

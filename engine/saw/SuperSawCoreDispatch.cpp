@@ -95,6 +95,7 @@ SuperSawCore::SawSteps SuperSawCore::stepsFor (SimdPath path) noexcept
 
 void SuperSawCore::useSimdPath (SimdPath path) noexcept
 {
+    simdPath = path;
     renderSaws = renderFor (path);
     stepSaws = stepsFor (path);
 }

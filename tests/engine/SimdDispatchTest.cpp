@@ -1,4 +1,5 @@
 #include "engine/simd/SimdDispatch.h"
+#include "engine/JP8000Oscillator.h"
 #include "tests/engine/SimdPaths.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ TEST (SimdDispatch, NewObjectsTakeTheLowerOfTheBestPathAndTheCeiling)
             EXPECT_EQ (SimdDispatch::pathForNewObjects(), lower (best, ceiling))
                 << "under " << SimdPaths::name (ceiling);
             EXPECT_TRUE (SimdDispatch::runsHere (SimdDispatch::pathForNewObjects()));
+            const JP8000Oscillator core;
+            EXPECT_EQ (core.getSimdPath(), lower (best, ceiling)) << "saw core under " << SimdPaths::name (ceiling);
         }
         EXPECT_EQ (SimdDispatch::pathForNewObjects(), best);
     }
