@@ -2,6 +2,7 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/CompilerHints.h"
+#include "engine/simd/LaneMinMax.h"
 
 #include <cmath>
 
@@ -49,7 +50,8 @@ template <class T, class C> KELVO_ALWAYS_INLINE void glideTowards (T& x, const T
 template <class T> KELVO_ALWAYS_INLINE void clampToThree (T& out, const T& x) noexcept
 {
     const T three = T {} + 3.0f;
-    out = x < -three ? -three : (three < x ? three : x);
+    LaneMinMax::maxOf (out, -three, x);
+    LaneMinMax::minOf (out, three, out);
 }
 
 // y (27 + y^2) / (27 + 9 y^2) for y already within -3..3: a rational tanh with slope 1 at 0 that reaches 1

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/LaneMinMax.h"
+#include "engine/simd/LaneMinMax.h"
 
 #include "engine/CompilerHints.h"
 

@@ -2,7 +2,9 @@
 
 #include "engine/CompilerHints.h"
 
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 
 // The lane vocabulary of every vector loop in the plug-in.
 //
@@ -71,9 +73,16 @@ template <class V> KELVO_ALWAYS_INLINE void store (ElementOf<V>* target, const V
     *reinterpret_cast<View*> (target) = value;
 }
 
+// Every lane set to value, as it is: V {} + value would turn -0 into +0.
+template <class V, std::size_t... lane>
+KELVO_ALWAYS_INLINE void splat (V& out, ElementOf<V> value, std::index_sequence<lane...>) noexcept
+{
+    out = V { ((void) lane, value)... };
+}
+
 template <class V> KELVO_ALWAYS_INLINE void splat (V& out, ElementOf<V> value) noexcept
 {
-    out = V {} + value;
+    splat (out, value, std::make_index_sequence<static_cast<std::size_t> (widthOf<V>)> {});
 }
 
 // out = mask ? a : b, lane by lane. For sixteen lanes GCC 12 turns a select on combined masks into scalar

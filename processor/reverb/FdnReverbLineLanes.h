@@ -2,7 +2,7 @@
 
 #include "processor/DelayLanes.h"
 #include "processor/FdnReverbSample.h"
-#include "processor/LaneMinMax.h"
+#include "engine/simd/LaneMinMax.h"
 #include "processor/reverb/FdnReverbLaneOps.h"
 
 #include "engine/AudioMath.h"
@@ -141,7 +141,7 @@ template <int width> struct FdnReverb::LineLanes
             AudioMath::glideTowards (damp[h], v[h], dampCoeff[h]);
             AudioMath::glideTowards (highPass[h], damp[h], highPassCoeff);
             Float y = (damp[h] - highPass[h]) * drive;
-            LaneMinMax::clampToThree (y, y);
+            AudioMath::clampToThree (y, y);
             AudioMath::rationalTanh (y, y);
             y = y / drive;
             out[h] = y * feedback[h] + sign * inject;

@@ -7,7 +7,7 @@
 #endif
 
 // Lane-wise max and min as x86 forms them: a > b ? a : b and a < b ? a : b, so a NaN or an equal pair
-// gives b. The order of the operands decides where a NaN goes, which is how the clamps below give
+// gives b. The order of the operands decides where a NaN goes, which is how the clamps built on them give
 // std::clamp's answer. GCC 12 compiles such a select against a constant bound into a compare and a
 // blend, two instructions more than the max or min it stands for, so eight AVX2 lanes say it with the
 // instruction; other widths compile well from the select (sixteen lanes to a masked move).
@@ -35,11 +35,4 @@ KELVO_TARGET_AVX2 inline void minOf (simd::Float8& out, const simd::Float8& a, c
 }
 #endif
 
-// std::clamp (x, -3, 3), as AudioMath::clampToThree gives it: below -3 is -3, above 3 is 3, a NaN stays.
-template <class V> KELVO_ALWAYS_INLINE void clampToThree (V& out, const V& x) noexcept
-{
-    const V three = V {} + 3.0f;
-    maxOf (out, -three, x);
-    minOf (out, three, out);
-}
 } // namespace LaneMinMax
