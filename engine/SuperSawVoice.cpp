@@ -154,10 +154,10 @@ void SuperSawVoice::controllerMoved (int, int) { }
 
 void SuperSawVoice::updateEnvelopes() noexcept
 {
-    ampEnvelope.setParameters (
-        readParameter (attackParam), readParameter (decayParam), readParameter (sustainParam), readParameter (releaseParam), fastRelease);
-    filterEnvelope.setParameters (
-        readParameter (fAttackParam), readParameter (fDecayParam), readParameter (fSustainParam), readParameter (fReleaseParam), fastRelease);
+    ampEnvelope.setParameters (readParameter (attackParam), readParameter (decayParam), readParameter (sustainParam),
+        readParameter (releaseParam), fastRelease);
+    filterEnvelope.setParameters (readParameter (fAttackParam), readParameter (fDecayParam),
+        readParameter (fSustainParam), readParameter (fReleaseParam), fastRelease);
 }
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -182,7 +182,6 @@ void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
     {
         const int span = std::min (VoiceSpan::length, numSamples - spanStart);
         const VoiceSpan::Controls controls = controlSpan (block, startSample + spanStart, span, buffers);
-        renderSpanSources (block, span, buffers);
         renderAudio (controls, out0 + spanStart, out1 != nullptr ? out1 + spanStart : nullptr);
     }
 

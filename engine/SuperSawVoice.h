@@ -72,30 +72,32 @@ private:
 
         bool operator== (const StackSettings& o) const noexcept
         {
-            return sawCount == o.sawCount && spread == o.spread && mix == o.mix && width == o.width
-                && tight == o.tight && drift == o.drift;
+            return sawCount == o.sawCount && spread == o.spread && mix == o.mix && width == o.width && tight == o.tight
+                && drift == o.drift;
         }
     };
 
     // Once per render call (engine/voice/SuperSawVoiceControl.cpp).
     VoiceSpan::BlockSettings readBlockSettings() noexcept;
-    void followModelChoice() noexcept;
-    void giveModelsTheStack() noexcept;
-    void followKeyTracking() noexcept;
+    inline void followModelChoice() noexcept;
+    inline void giveModelsTheStack() noexcept;
+    inline void followKeyTracking() noexcept;
 
     // The control pass over a span (engine/voice/SuperSawVoiceControl.cpp): envelopes, smoothers, glides,
     // the LFO and the filter's control steps, then the pitch ratios, the sub and the noise.
     VoiceSpan::Controls controlSpan (
         const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
-    bool spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept;
-    int controlStillSpan (
-        const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
-    int controlMovingSpan (
-        const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
-    void controlStep (const VoiceSpan::BlockSettings& block, float filterLevel, float lfo, float cutoff,
+    inline bool spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept;
+    inline int controlStillSpan (const VoiceSpan::BlockSettings& block, int first, int span,
+        VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
+    inline int controlMovingSpan (const VoiceSpan::BlockSettings& block, int first, int span,
+        VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
+    inline void controlStep (const VoiceSpan::BlockSettings& block, float filterLevel, float lfo, float cutoff,
         float resonance, VoiceSpan::FilterCoefficients& out) noexcept;
-    void pitchRatios (const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
-    void subPhases (const VoiceSpan::BlockSettings& block, bool anyBend, int span, VoiceSpan::Buffers& buffers) noexcept;
+    inline void pitchRatios (
+        const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
+    inline void subPhases (
+        const VoiceSpan::BlockSettings& block, bool anyBend, int span, VoiceSpan::Buffers& buffers) noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
     // The vector passes ahead of the filters (engine/voice/SuperSawVoiceSubAndDrive.cpp).
@@ -103,10 +105,11 @@ private:
     void shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept;
 
     // The audio pass over a span (engine/voice/SuperSawVoiceAudio.cpp): models, sub, noise, drive, filters.
-    void renderSpanSources (const VoiceSpan::BlockSettings& block, int span, VoiceSpan::Buffers& buffers) noexcept;
     void renderAudio (const VoiceSpan::Controls& controls, float* out0, float* out1) noexcept;
-    void renderModels (const VoiceSpan::Controls& controls, int runStart, int run, int fading, bool mayGoBack) noexcept;
-    void recoverFromRunaway (const VoiceSpan::Controls& controls, int runStart, int rendered, int run, int fading) noexcept;
+    inline void renderModels (
+        const VoiceSpan::Controls& controls, int runStart, int run, int fading, bool mayGoBack) noexcept;
+    void recoverFromRunaway (
+        const VoiceSpan::Controls& controls, int runStart, int rendered, int run, int fading) noexcept;
     void copyModel (int index, bool back) noexcept;
     void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
     void clearFilters() noexcept;

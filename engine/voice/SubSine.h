@@ -43,7 +43,7 @@ template <class V> KELVO_ALWAYS_INLINE void ofPhases (V& out, const V& phase) no
 {
     using Mask = decltype (phase < phase);
     const V y = phase - 0.5f;
-    const V distance = (V) ((Mask) y & 0x7fffffff);
+    const V distance = (V)((Mask)y & 0x7fffffff);
     const V folded = distance > 0.25f ? 0.5f - distance : distance;
     V magnitude;
     ofFoldedPhase (magnitude, folded);

@@ -131,22 +131,9 @@ void SuperSawVoice::clearFilters() noexcept
         stage.clear();
 }
 
-// The sub's samples and the noise of a span. Each channel's noise draws one number a sample, whatever the rest
-// of the chain does.
-void SuperSawVoice::renderSpanSources (
-    const VoiceSpan::BlockSettings& block, int span, VoiceSpan::Buffers& buffers) noexcept
-{
-    renderSub (buffers.subPhases, block.subLevel, buffers.subs, span);
-    if (block.noiseOn)
-    {
-        noiseLeft.fillBipolar (buffers.noiseLeft, span, block.noiseGain);
-        noiseRight.fillBipolar (buffers.noiseRight, span, block.noiseGain);
-    }
-}
-
 // The models render the rest of the span in one go, and the fading model under the cross-fade. mayGoBack keeps
 // a copy of their state for the runaway guard to go back to.
-void SuperSawVoice::renderModels (
+KELVO_ALWAYS_INLINE void SuperSawVoice::renderModels (
     const VoiceSpan::Controls& c, int runStart, int run, int fading, bool mayGoBack) noexcept
 {
     float* const left = c.modelLeft;
@@ -172,7 +159,7 @@ void SuperSawVoice::renderModels (
 // The runaway guard tripped `rendered` samples into the run. The models are put back as they were and rendered
 // again up to that sample, so that the reset finds them exactly as it would have one run at a time; the rest
 // of the span is rendered after it.
-void SuperSawVoice::recoverFromRunaway (
+KELVO_COLD void SuperSawVoice::recoverFromRunaway (
     const VoiceSpan::Controls& c, int runStart, int rendered, int run, int fading) noexcept
 {
     if (rendered < run)
@@ -201,10 +188,18 @@ void SuperSawVoice::renderAudio (const VoiceSpan::Controls& c, float* out0, floa
 {
     StereoLowPass resonant = StereoLowPass::of (filterStages[0], filterStages[2]);
     StereoLowPass butterworth = StereoLowPass::of (filterStages[1], filterStages[3]);
-    StereoCoefficients resonantIn = StereoCoefficients::of (c.before.resonantA1, c.before.resonantA2,
-        c.before.resonantA3);
-    StereoCoefficients butterworthIn = StereoCoefficients::of (c.before.butterworthA1, c.before.butterworthA2,
-        c.before.butterworthA3);
+    StereoCoefficients resonantIn
+        = StereoCoefficients::of (c.before.resonantA1, c.before.resonantA2, c.before.resonantA3);
+    StereoCoefficients butterworthIn
+        = StereoCoefficients::of (c.before.butterworthA1, c.before.butterworthA2, c.before.butterworthA3);
+
+    // Each channel's noise draws one number a sample, whatever the rest of the chain does.
+    renderSub (c.subPhases, c.subLevel, c.subs, c.span);
+    if (c.noiseLeft != nullptr)
+    {
+        noiseLeft.fillBipolar (c.noiseLeft, c.span, c.noiseGain);
+        noiseRight.fillBipolar (c.noiseRight, c.span, c.noiseGain);
+    }
 
     float* const left = c.modelLeft;
     float* const right = c.modelRight;

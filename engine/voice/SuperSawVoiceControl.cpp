@@ -49,7 +49,7 @@ VoiceSpan::BlockSettings SuperSawVoice::readBlockSettings() noexcept
     return block;
 }
 
-void SuperSawVoice::followModelChoice() noexcept
+KELVO_ALWAYS_INLINE void SuperSawVoice::followModelChoice() noexcept
 {
     const int model = juce::jlimit (0, numModels - 1, juce::roundToInt (readParameter (oscModelParam)));
     if (model == currentModel)
@@ -62,11 +62,10 @@ void SuperSawVoice::followModelChoice() noexcept
     crossfadeRemaining = samplesSinceNoteStart >= crossfadeLength ? crossfadeLength : 0;
 }
 
-void SuperSawVoice::giveModelsTheStack() noexcept
+KELVO_ALWAYS_INLINE void SuperSawVoice::giveModelsTheStack() noexcept
 {
     const StackSettings stack { juce::roundToInt (readParameter (voiceCountParam)), readParameter (spreadParam),
-        readParameter (mixParam), readParameter (widthParam), readParameter (tightParam),
-        readParameter (driftParam) };
+        readParameter (mixParam), readParameter (widthParam), readParameter (tightParam), readParameter (driftParam) };
     // The setters keep what they were last given, so the same values again would change nothing.
     if (modelStackGiven && stack == modelStack)
         return;
@@ -85,7 +84,7 @@ void SuperSawVoice::giveModelsTheStack() noexcept
 }
 
 // The power only when the note or the key tracking has moved since the last call.
-void SuperSawVoice::followKeyTracking() noexcept
+KELVO_ALWAYS_INLINE void SuperSawVoice::followKeyTracking() noexcept
 {
     const float keyBase = noteFrequency / middleC;
     const float keyAmount = readParameter (keytrackParam);
@@ -114,15 +113,15 @@ VoiceSpan::Controls SuperSawVoice::controlSpan (
     subPhases (block, anyBend, span, buffers);
     lfoPitchRatio = buffers.ratios[span - 1];
 
-    return { buffers.ratios, buffers.subs, block.noiseOn ? buffers.noiseLeft : nullptr,
-        block.noiseOn ? buffers.noiseRight : nullptr, buffers.gains, buffers.driveGains, buffers.modelLeft,
-        buffers.modelRight, buffers.fadeLeft, buffers.fadeRight, buffers.controls, buffers.controlSamples,
-        numControls, span, block.slope24, before };
+    return { buffers.ratios, buffers.subPhases, block.subLevel, block.noiseGain, buffers.subs,
+        block.noiseOn ? buffers.noiseLeft : nullptr, block.noiseOn ? buffers.noiseRight : nullptr, buffers.gains,
+        buffers.driveGains, buffers.modelLeft, buffers.modelRight, buffers.fadeLeft, buffers.fadeRight,
+        buffers.controls, buffers.controlSamples, numControls, span, block.slope24, before };
 }
 
 // A held note soon has every envelope, smoother and glide where its next step leaves it as it is; then only
 // the LFO moves, and a span needs none of their recursions.
-bool SuperSawVoice::spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept
+KELVO_ALWAYS_INLINE bool SuperSawVoice::spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept
 {
     using VoiceFormulas::glideIsStill;
     return ampEnvelope.isStill() && filterEnvelope.isStill() && !cutoffSmoother.isSmoothing()
@@ -134,7 +133,7 @@ bool SuperSawVoice::spanIsStill (const VoiceSpan::BlockSettings& block) const no
 }
 
 // The filter's control step: its cutoff, level compensation and coefficients from this sample on.
-void SuperSawVoice::controlStep (const VoiceSpan::BlockSettings& block, float filterLevel,
+KELVO_ALWAYS_INLINE void SuperSawVoice::controlStep (const VoiceSpan::BlockSettings& block, float filterLevel,
     float lfo, float cutoff, float resonance, VoiceSpan::FilterCoefficients& out) noexcept
 {
     const float exponent = filterLevel * block.envAmount * 4.0f + lfo * lfoFilterAmount;
@@ -154,7 +153,7 @@ void SuperSawVoice::controlStep (const VoiceSpan::BlockSettings& block, float fi
 
 // The span of a still note: the levels, targets and amounts are those of the span's start. ratios holds the
 // pitch exponents times 12 for now. Gives the number of control steps.
-int SuperSawVoice::controlStillSpan (
+KELVO_ALWAYS_INLINE int SuperSawVoice::controlStillSpan (
     const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers, bool& anyBend) noexcept
 {
     const float filterLevel = filterEnvelope.getLevel();
@@ -199,7 +198,7 @@ int SuperSawVoice::controlStillSpan (
 
 // The span of a moving note: every envelope, smoother and glide steps once a sample. ratios holds the pitch
 // exponents times 12 for now. Gives the number of control steps.
-int SuperSawVoice::controlMovingSpan (
+KELVO_ALWAYS_INLINE int SuperSawVoice::controlMovingSpan (
     const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers, bool& anyBend) noexcept
 {
     int numControls = 0;
@@ -244,7 +243,7 @@ int SuperSawVoice::controlMovingSpan (
 
 // The pitch ratios from the exponents times 12 that ratios holds. An exponent another voice has raised at the
 // same sample takes its result.
-void SuperSawVoice::pitchRatios (
+KELVO_ALWAYS_INLINE void SuperSawVoice::pitchRatios (
     const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept
 {
     float* const ratios = buffers.ratios;
@@ -280,7 +279,7 @@ void SuperSawVoice::pitchRatios (
 }
 
 // The sub's phases; without a bend its frequency is the same all through the span.
-void SuperSawVoice::subPhases (
+KELVO_ALWAYS_INLINE void SuperSawVoice::subPhases (
     const VoiceSpan::BlockSettings& block, bool anyBend, int span, VoiceSpan::Buffers& buffers) noexcept
 {
     for (int k = 0; k < span; ++k)

@@ -34,9 +34,13 @@ struct BlockSettings
 struct Controls
 {
     const float* ratios;
-    const float* subs;
-    const float* noiseLeft; // null while the noise is off
-    const float* noiseRight;
+    const float* subPhases;
+    float subLevel;
+    float noiseGain;
+    // where the audio pass puts the sub and the noise; the noise is null while it is off
+    float* subs;
+    float* noiseLeft;
+    float* noiseRight;
     const float* gains;
     const float* driveGains; // 0 while the drive is off
     float* modelLeft;
