@@ -159,32 +159,3 @@ void SuperSawVoice::updateEnvelopes() noexcept
     filterEnvelope.setParameters (readParameter (fAttackParam), readParameter (fDecayParam),
         readParameter (fSustainParam), readParameter (fReleaseParam), fastRelease);
 }
-
-void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
-{
-    if (!isVoiceActive())
-        return;
-
-    const VoiceSpan::BlockSettings block = readBlockSettings();
-
-    // A buffer without channels, or a range outside it, gets no samples.
-    const int numChannels = outputBuffer.getNumChannels();
-    if (startSample < 0 || numChannels < 1)
-        numSamples = 0;
-    numSamples = std::min (numSamples, outputBuffer.getNumSamples() - startSample);
-
-    float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) + startSample : nullptr;
-    float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) + startSample : nullptr;
-
-    // A first pass over a span works out its controls for each sample; the second runs the audio.
-    VoiceSpan::Buffers buffers;
-    for (int spanStart = 0; spanStart < numSamples; spanStart += VoiceSpan::length)
-    {
-        const int span = std::min (VoiceSpan::length, numSamples - spanStart);
-        const VoiceSpan::Controls controls = controlSpan (block, startSample + spanStart, span, buffers);
-        renderAudio (controls, out0 + spanStart, out1 != nullptr ? out1 + spanStart : nullptr);
-    }
-
-    if (ampEnvelope.getState() == VoiceEnvelope::Idle)
-        clearCurrentNote();
-}

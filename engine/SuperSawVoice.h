@@ -77,15 +77,15 @@ private:
         }
     };
 
-    // Once per render call (engine/voice/SuperSawVoiceControl.cpp).
-    VoiceSpan::BlockSettings readBlockSettings() noexcept;
+    // Once per render call (engine/voice/SuperSawVoiceControl.cpp, with renderNextBlock).
+    inline VoiceSpan::BlockSettings readBlockSettings() noexcept;
     inline void followModelChoice() noexcept;
     inline void giveModelsTheStack() noexcept;
     inline void followKeyTracking() noexcept;
 
     // The control pass over a span (engine/voice/SuperSawVoiceControl.cpp): envelopes, smoothers, glides,
     // the LFO and the filter's control steps, then the pitch ratios, the sub and the noise.
-    VoiceSpan::Controls controlSpan (
+    inline VoiceSpan::Controls controlSpan (
         const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
     inline bool spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept;
     inline int controlStillSpan (const VoiceSpan::BlockSettings& block, int first, int span,
@@ -111,7 +111,7 @@ private:
     void recoverFromRunaway (
         const VoiceSpan::Controls& controls, int runStart, int rendered, int run, int fading) noexcept;
     void copyModel (int index, bool back) noexcept;
-    void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+    inline void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
     void clearFilters() noexcept;
 
     const LfoBufferView* lfoView;

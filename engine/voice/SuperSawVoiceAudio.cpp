@@ -77,7 +77,8 @@ KELVO_ALWAYS_INLINE void addToOutput (const simd::Float4& x, float gain, float* 
 
 // Models never override the rendering, so calling it on the members directly keeps virtual dispatch out of the
 // render loop.
-void SuperSawVoice::renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept
+KELVO_ALWAYS_INLINE void SuperSawVoice::renderModel (
+    int index, const float* ratios, float* left, float* right, int count) noexcept
 {
     switch (index)
     {

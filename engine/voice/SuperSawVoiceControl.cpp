@@ -1,6 +1,7 @@
-// The voice's control pass: once per render call the parameters, then for each span everything that depends
-// only on parameters, envelopes, smoothers and the LFO, worked out for each sample ahead of the audio: pitch
-// ratios, sub phases, output gain, drive, and the filter coefficients of every sample the control step runs on.
+// The voice's render call and its control pass: once per call the parameters, then for each span everything
+// that depends only on parameters, envelopes, smoothers and the LFO, worked out for each sample ahead of the
+// audio pass: pitch ratios, sub phases, output gain, drive, and the filter coefficients of every sample the
+// control step runs on.
 #include "engine/SuperSawVoice.h"
 #include "engine/voice/ParameterRead.h"
 #include "engine/voice/VoiceFormulas.h"
@@ -18,7 +19,36 @@ constexpr float noiseScale = 0.35f;
 constexpr float butterworthDamping = 1.4142f;
 } // namespace
 
-VoiceSpan::BlockSettings SuperSawVoice::readBlockSettings() noexcept
+void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (!isVoiceActive())
+        return;
+
+    const VoiceSpan::BlockSettings block = readBlockSettings();
+
+    // A buffer without channels, or a range outside it, gets no samples.
+    const int numChannels = outputBuffer.getNumChannels();
+    if (startSample < 0 || numChannels < 1)
+        numSamples = 0;
+    numSamples = std::min (numSamples, outputBuffer.getNumSamples() - startSample);
+
+    float* out0 = numSamples > 0 ? outputBuffer.getWritePointer (0) + startSample : nullptr;
+    float* out1 = numSamples > 0 && numChannels >= 2 ? outputBuffer.getWritePointer (1) + startSample : nullptr;
+
+    // A first pass over a span works out its controls for each sample; the second runs the audio.
+    VoiceSpan::Buffers buffers;
+    for (int spanStart = 0; spanStart < numSamples; spanStart += VoiceSpan::length)
+    {
+        const int span = std::min (VoiceSpan::length, numSamples - spanStart);
+        const VoiceSpan::Controls controls = controlSpan (block, startSample + spanStart, span, buffers);
+        renderAudio (controls, out0 + spanStart, out1 != nullptr ? out1 + spanStart : nullptr);
+    }
+
+    if (ampEnvelope.getState() == VoiceEnvelope::Idle)
+        clearCurrentNote();
+}
+
+KELVO_ALWAYS_INLINE VoiceSpan::BlockSettings SuperSawVoice::readBlockSettings() noexcept
 {
     updateEnvelopes();
 
@@ -96,7 +126,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::followKeyTracking() noexcept
     keyFactor = std::pow (keyBase, keyAmount);
 }
 
-VoiceSpan::Controls SuperSawVoice::controlSpan (
+KELVO_ALWAYS_INLINE VoiceSpan::Controls SuperSawVoice::controlSpan (
     const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept
 {
     const VoiceSpan::FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
