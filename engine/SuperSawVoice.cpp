@@ -159,3 +159,9 @@ void SuperSawVoice::updateEnvelopes() noexcept
     filterEnvelope.setParameters (readParameter (fAttackParam), readParameter (fDecayParam),
         readParameter (fSustainParam), readParameter (fReleaseParam), fastRelease);
 }
+
+void SuperSawVoice::clearFilters() noexcept
+{
+    for (auto& stage : filterStages)
+        stage.clear();
+}

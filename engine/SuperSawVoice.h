@@ -77,6 +77,9 @@ private:
         }
     };
 
+    // The pieces marked inline are defined, and called, in their own file only, so that they fold into the
+    // loops that call them as one function would.
+
     // Once per render call (engine/voice/SuperSawVoiceControl.cpp, with renderNextBlock).
     inline VoiceSpan::BlockSettings readBlockSettings() noexcept;
     inline void followModelChoice() noexcept;
@@ -84,7 +87,7 @@ private:
     inline void followKeyTracking() noexcept;
 
     // The control pass over a span (engine/voice/SuperSawVoiceControl.cpp): envelopes, smoothers, glides,
-    // the LFO and the filter's control steps, then the pitch ratios, the sub and the noise.
+    // the LFO and the filter's control steps, then the pitch ratios and the sub's phases.
     inline VoiceSpan::Controls controlSpan (
         const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
     inline bool spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept;
@@ -112,6 +115,7 @@ private:
         const VoiceSpan::Controls& controls, int runStart, int rendered, int run, int fading) noexcept;
     void copyModel (int index, bool back) noexcept;
     inline void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+
     void clearFilters() noexcept;
 
     const LfoBufferView* lfoView;

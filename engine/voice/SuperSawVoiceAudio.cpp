@@ -126,12 +126,6 @@ void SuperSawVoice::copyModel (int index, bool back) noexcept
     }
 }
 
-void SuperSawVoice::clearFilters() noexcept
-{
-    for (auto& stage : filterStages)
-        stage.clear();
-}
-
 // The models render the rest of the span in one go, and the fading model under the cross-fade. mayGoBack keeps
 // a copy of their state for the runaway guard to go back to.
 KELVO_ALWAYS_INLINE void SuperSawVoice::renderModels (
