@@ -102,6 +102,7 @@ private:
     inline void subPhases (
         const VoiceSpan::BlockSettings& block, bool anyBend, int span, VoiceSpan::Buffers& buffers) noexcept;
     void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
+    inline VoiceSpan::FilterCoefficients coefficientsInForce() const noexcept;
 
     // The vector passes ahead of the filters (engine/voice/SuperSawVoiceSubAndDrive.cpp).
     void renderSub (const float* phases, float level, float* out, int count) const noexcept;
@@ -109,6 +110,7 @@ private:
 
     // The audio pass over a span (engine/voice/SuperSawVoiceAudio.cpp): models, sub, noise, drive, filters.
     void renderAudio (const VoiceSpan::Controls& controls, float* out0, float* out1) noexcept;
+    inline void renderSources (const VoiceSpan::Controls& controls) noexcept;
     inline void renderModels (
         const VoiceSpan::Controls& controls, int runStart, int run, int fading, bool mayGoBack) noexcept;
     void recoverFromRunaway (

@@ -28,6 +28,16 @@ struct StereoCoefficients
         simd::splat (both.a3, a3);
         return both;
     }
+
+    static KELVO_ALWAYS_INLINE StereoCoefficients resonantOf (const VoiceSpan::FilterCoefficients& f) noexcept
+    {
+        return of (f.resonantA1, f.resonantA2, f.resonantA3);
+    }
+
+    static KELVO_ALWAYS_INLINE StereoCoefficients butterworthOf (const VoiceSpan::FilterCoefficients& f) noexcept
+    {
+        return of (f.butterworthA1, f.butterworthA2, f.butterworthA3);
+    }
 };
 
 // What the runaway guard looks at: the signal before the drive, at each sample it checks from control on.
@@ -126,6 +136,18 @@ void SuperSawVoice::copyModel (int index, bool back) noexcept
     }
 }
 
+// The sub's samples and the noise of a span. Each channel's noise draws one number a sample, whatever the rest
+// of the chain does.
+KELVO_ALWAYS_INLINE void SuperSawVoice::renderSources (const VoiceSpan::Controls& c) noexcept
+{
+    renderSub (c.subPhases, c.subLevel, c.subs, c.span);
+    if (c.noiseLeft != nullptr)
+    {
+        noiseLeft.fillBipolar (c.noiseLeft, c.span, c.noiseGain);
+        noiseRight.fillBipolar (c.noiseRight, c.span, c.noiseGain);
+    }
+}
+
 // The models render the rest of the span in one go, and the fading model under the cross-fade. mayGoBack keeps
 // a copy of their state for the runaway guard to go back to.
 KELVO_ALWAYS_INLINE void SuperSawVoice::renderModels (
@@ -183,18 +205,10 @@ void SuperSawVoice::renderAudio (const VoiceSpan::Controls& c, float* out0, floa
 {
     StereoLowPass resonant = StereoLowPass::of (filterStages[0], filterStages[2]);
     StereoLowPass butterworth = StereoLowPass::of (filterStages[1], filterStages[3]);
-    StereoCoefficients resonantIn
-        = StereoCoefficients::of (c.before.resonantA1, c.before.resonantA2, c.before.resonantA3);
-    StereoCoefficients butterworthIn
-        = StereoCoefficients::of (c.before.butterworthA1, c.before.butterworthA2, c.before.butterworthA3);
+    StereoCoefficients resonantIn = StereoCoefficients::resonantOf (c.before);
+    StereoCoefficients butterworthIn = StereoCoefficients::butterworthOf (c.before);
 
-    // Each channel's noise draws one number a sample, whatever the rest of the chain does.
-    renderSub (c.subPhases, c.subLevel, c.subs, c.span);
-    if (c.noiseLeft != nullptr)
-    {
-        noiseLeft.fillBipolar (c.noiseLeft, c.span, c.noiseGain);
-        noiseRight.fillBipolar (c.noiseRight, c.span, c.noiseGain);
-    }
+    renderSources (c);
 
     float* const left = c.modelLeft;
     float* const right = c.modelRight;
@@ -236,9 +250,8 @@ void SuperSawVoice::renderAudio (const VoiceSpan::Controls& c, float* out0, floa
                     next = k + 1;
                 }
 
-                const VoiceSpan::FilterCoefficients& f = c.controls[control];
-                resonantIn = StereoCoefficients::of (f.resonantA1, f.resonantA2, f.resonantA3);
-                butterworthIn = StereoCoefficients::of (f.butterworthA1, f.butterworthA2, f.butterworthA3);
+                resonantIn = StereoCoefficients::resonantOf (c.controls[control]);
+                butterworthIn = StereoCoefficients::butterworthOf (c.controls[control]);
                 ++control;
                 guard = control < c.numControls ? c.controlSamples[control] : c.span;
             }

@@ -129,8 +129,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::followKeyTracking() noexcept
 KELVO_ALWAYS_INLINE VoiceSpan::Controls SuperSawVoice::controlSpan (
     const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept
 {
-    const VoiceSpan::FilterCoefficients before { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3,
-        filterStages[1].a1, filterStages[1].a2, filterStages[1].a3 };
+    const VoiceSpan::FilterCoefficients before = coefficientsInForce();
 
     bool anyBend = false;
     const int numControls = spanIsStill (block) ? controlStillSpan (block, first, span, buffers, anyBend)
@@ -177,7 +176,13 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::controlStep (const VoiceSpan::BlockSetti
 
     resonanceCompensation = VoiceFormulas::resonanceCompensationOf (resonance);
     setFilterCoefficients (fc, resonance);
-    out = { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3, filterStages[1].a1, filterStages[1].a2,
+    out = coefficientsInForce();
+}
+
+// The resonant and the Butterworth stage's coefficients; the right channel's stages have the same.
+KELVO_ALWAYS_INLINE VoiceSpan::FilterCoefficients SuperSawVoice::coefficientsInForce() const noexcept
+{
+    return { filterStages[0].a1, filterStages[0].a2, filterStages[0].a3, filterStages[1].a1, filterStages[1].a2,
         filterStages[1].a3 };
 }
 
@@ -197,7 +202,7 @@ KELVO_ALWAYS_INLINE int SuperSawVoice::controlStillSpan (
 
     const float* const lfoData = block.lfoData;
     const int lfoCount = block.lfoCount;
-    const auto lfoAt = [&] (int k) noexcept { return first + k < lfoCount ? lfoData[first + k] : 0.0f; };
+    const auto lfoAt = [&] (int k) noexcept { return VoiceFormulas::lfoAt (lfoData, lfoCount, first + k); };
     if (pitchBend)
     {
         for (int k = 0; k < span; ++k)
@@ -245,7 +250,7 @@ KELVO_ALWAYS_INLINE int SuperSawVoice::controlMovingSpan (
 
         AudioMath::glideTowards (velocity, velocityTarget, velocityCoeff);
 
-        const float lfo = j < block.lfoCount ? block.lfoData[j] : 0.0f;
+        const float lfo = VoiceFormulas::lfoAt (block.lfoData, block.lfoCount, j);
 
         AudioMath::glideTowards (lfoPitchAmount, block.lfoPitchTarget, lfoAmountCoeff);
         AudioMath::glideTowards (lfoAmpAmount, block.lfoAmpTarget, lfoAmountCoeff);

@@ -16,6 +16,12 @@ KELVO_ALWAYS_INLINE bool glideIsStill (float value, float target, float coeff) n
     return next == value;
 }
 
+// The LFO reads 0 beyond its filled length.
+KELVO_ALWAYS_INLINE float lfoAt (const float* data, int count, int j) noexcept
+{
+    return j < count ? data[j] : 0.0f;
+}
+
 // Below this LFO pitch amount the pitch ratio is exactly 1.
 KELVO_ALWAYS_INLINE bool bendsPitch (float lfoPitchAmount) noexcept
 {
