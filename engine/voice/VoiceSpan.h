@@ -65,11 +65,13 @@ struct alignas (32) Buffers
     float noiseRight[length];
     float gains[length];
     float driveGains[length];
+    // here, so that no two arrays a loop reads and writes together lie a multiple of 4 KiB apart (a load
+    // would wait on a store to the other, whose address it seems to share)
+    bool pitchBends[length];
     float modelLeft[length];
     float modelRight[length];
     float fadeLeft[length];
     float fadeRight[length];
-    bool pitchBends[length];
     FilterCoefficients controls[maxControls];
     int controlSamples[maxControls];
 };
