@@ -9,6 +9,7 @@
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
+#include "engine/voice/VoiceSpan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,7 +27,7 @@ class SuperSawVoice : public juce::SynthesiserVoice
 {
 public:
     static constexpr int numModels = 4;
-    static constexpr int controlInterval = 8;
+    static constexpr int controlInterval = VoiceSpan::controlInterval;
     static constexpr int sampleCountLimit = 1073741823;
 
     SuperSawVoice (
@@ -71,44 +72,53 @@ private:
 
         bool operator== (const StackSettings& o) const noexcept
         {
-            return sawCount == o.sawCount && spread == o.spread && mix == o.mix && width == o.width
-                && tight == o.tight && drift == o.drift;
+            return sawCount == o.sawCount && spread == o.spread && mix == o.mix && width == o.width && tight == o.tight
+                && drift == o.drift;
         }
     };
 
-    struct FilterCoefficients
-    {
-        float resonantA1, resonantA2, resonantA3, butterworthA1, butterworthA2, butterworthA3;
-    };
+    // The pieces marked inline are defined, and called, in their own file only, so that they fold into the
+    // loops that call them as one function would.
 
-    // What the first pass over a span works out for the audio pass, per sample or per control step.
-    struct SpanControls
-    {
-        const float* ratios;
-        const float* subs;
-        const float* noiseLeft; // null while the noise is off
-        const float* noiseRight;
-        const float* gains;
-        const float* driveGains; // 0 while the drive is off
-        float* modelLeft;
-        float* modelRight;
-        float* fadeLeft;
-        float* fadeRight;
-        const FilterCoefficients* controls;
-        const int* controlSamples;
-        int numControls;
-        int span;
-        bool slope24;
-        FilterCoefficients before;
-    };
+    // Once per render call (engine/voice/SuperSawVoiceControl.cpp, with renderNextBlock).
+    inline VoiceSpan::BlockSettings readBlockSettings() noexcept;
+    inline void followModelChoice() noexcept;
+    inline void giveModelsTheStack() noexcept;
+    inline void followKeyTracking() noexcept;
 
-    void copyModel (int index, bool back) noexcept;
-    void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+    // The control pass over a span (engine/voice/SuperSawVoiceControl.cpp): envelopes, smoothers, glides,
+    // the LFO and the filter's control steps, then the pitch ratios and the sub's phases.
+    inline VoiceSpan::Controls controlSpan (
+        const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
+    inline bool spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept;
+    inline int controlStillSpan (const VoiceSpan::BlockSettings& block, int first, int span,
+        VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
+    inline int controlMovingSpan (const VoiceSpan::BlockSettings& block, int first, int span,
+        VoiceSpan::Buffers& buffers, bool& anyBend) noexcept;
+    inline void controlStep (const VoiceSpan::BlockSettings& block, float filterLevel, float lfo, float cutoff,
+        float resonance, VoiceSpan::FilterCoefficients& out) noexcept;
+    inline void pitchRatios (
+        const VoiceSpan::BlockSettings& block, int first, int span, VoiceSpan::Buffers& buffers) noexcept;
+    inline void subPhases (
+        const VoiceSpan::BlockSettings& block, bool anyBend, int span, VoiceSpan::Buffers& buffers) noexcept;
+    void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
+    inline VoiceSpan::FilterCoefficients coefficientsInForce() const noexcept;
+
+    // The vector passes ahead of the filters (engine/voice/SuperSawVoiceSubAndDrive.cpp).
     void renderSub (const float* phases, float level, float* out, int count) const noexcept;
     void shapeRun (float* x, const float* sub, const float* noise, const float* driveGains, int count) const noexcept;
-    void renderAudio (const SpanControls& controls, float* out0, float* out1) noexcept;
+
+    // The audio pass over a span (engine/voice/SuperSawVoiceAudio.cpp): models, sub, noise, drive, filters.
+    void renderAudio (const VoiceSpan::Controls& controls, float* out0, float* out1) noexcept;
+    inline void renderSources (const VoiceSpan::Controls& controls) noexcept;
+    inline void renderModels (
+        const VoiceSpan::Controls& controls, int runStart, int run, int fading, bool mayGoBack) noexcept;
+    void recoverFromRunaway (
+        const VoiceSpan::Controls& controls, int runStart, int rendered, int run, int fading) noexcept;
+    void copyModel (int index, bool back) noexcept;
+    inline void renderModel (int index, const float* ratios, float* left, float* right, int count) noexcept;
+
     void clearFilters() noexcept;
-    void setFilterCoefficients (float cutoffHz, float resonance) noexcept;
 
     const LfoBufferView* lfoView;
     DiagnosticCounters* diagnostics;

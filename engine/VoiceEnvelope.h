@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/AudioMath.h"
+#include "engine/voice/VoiceFormulas.h"
+
 // Exponential ADSR stepped once per sample. Every segment is a one-pole curve
 // aimed a little beyond its end point and calibrated so that a full-range
 // segment takes exactly the set time; it switches segment on reaching its end
@@ -51,7 +54,7 @@ public:
                 }
                 break;
             case Sustain:
-                level += (sustain - level) * sustainFollowCoeff;
+                AudioMath::glideTowards (level, sustain, sustainFollowCoeff);
                 break;
             case Release:
                 level = releaseCoeff * level + releaseBase;
@@ -71,7 +74,7 @@ public:
     // The next levels will all be this one, until a note or a setting changes.
     bool isStill() const noexcept
     {
-        return state == Idle || (state == Sustain && level + (sustain - level) * sustainFollowCoeff == level);
+        return state == Idle || (state == Sustain && VoiceFormulas::glideIsStill (level, sustain, sustainFollowCoeff));
     }
 
     State getState() const noexcept { return static_cast<State> (state); }
