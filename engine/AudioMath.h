@@ -45,6 +45,14 @@ template <class T, class C> KELVO_ALWAYS_INLINE void glideTowards (T& x, const T
     x = x + (target - x) * c;
 }
 
+// The one-pole glide would leave the value as it is: a smoother at its fixed point.
+KELVO_ALWAYS_INLINE bool glideIsStill (float value, float target, float coeff) noexcept
+{
+    float next = value;
+    glideTowards (next, target, coeff);
+    return next == value;
+}
+
 // std::clamp (x, -3, 3), for a float or lane by lane: below the low end, else above the high end, else the
 // value, so a NaN stays NaN.
 template <class T> KELVO_ALWAYS_INLINE void clampToThree (T& out, const T& x) noexcept

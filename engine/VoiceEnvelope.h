@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/AudioMath.h"
-#include "engine/voice/VoiceFormulas.h"
 
 // Exponential ADSR stepped once per sample. Every segment is a one-pole curve
 // aimed a little beyond its end point and calibrated so that a full-range
@@ -74,7 +73,7 @@ public:
     // The next levels will all be this one, until a note or a setting changes.
     bool isStill() const noexcept
     {
-        return state == Idle || (state == Sustain && VoiceFormulas::glideIsStill (level, sustain, sustainFollowCoeff));
+        return state == Idle || (state == Sustain && AudioMath::glideIsStill (level, sustain, sustainFollowCoeff));
     }
 
     State getState() const noexcept { return static_cast<State> (state); }

@@ -152,7 +152,7 @@ KELVO_ALWAYS_INLINE VoiceSpan::Controls SuperSawVoice::controlSpan (
 // the LFO moves, and a span needs none of their recursions.
 KELVO_ALWAYS_INLINE bool SuperSawVoice::spanIsStill (const VoiceSpan::BlockSettings& block) const noexcept
 {
-    using VoiceFormulas::glideIsStill;
+    using AudioMath::glideIsStill;
     return ampEnvelope.isStill() && filterEnvelope.isStill() && !cutoffSmoother.isSmoothing()
         && !resonanceSmoother.isSmoothing() && !driveSmoother.isSmoothing()
         && glideIsStill (velocity, velocityTarget, velocityCoeff)

@@ -8,14 +8,6 @@ namespace VoiceFormulas
 {
 constexpr float outputScale = 0.35f;
 
-// The one-pole glide would leave the value as it is.
-KELVO_ALWAYS_INLINE bool glideIsStill (float value, float target, float coeff) noexcept
-{
-    float next = value;
-    AudioMath::glideTowards (next, target, coeff);
-    return next == value;
-}
-
 // The LFO reads 0 beyond its filled length.
 KELVO_ALWAYS_INLINE float lfoAt (const float* data, int count, int j) noexcept
 {
