@@ -54,6 +54,8 @@ public:
     int getPreviousModel() const noexcept { return previousModel; }
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
     int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
+    // Whether the passes ahead of the filters run eight samples to a vector (an AVX2 build or better).
+    bool usesOctetLanes() const noexcept { return octetLanes; }
     float getNoteFrequency() const noexcept { return noteFrequency; }
     float getPitchBendRatio() const noexcept { return pitchBendRatio; }
     float getSubFrequency() const noexcept { return subFrequency; }

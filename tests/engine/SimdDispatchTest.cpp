@@ -1,6 +1,7 @@
 #include "engine/simd/SimdDispatch.h"
 #include "engine/JP8000Oscillator.h"
 #include "tests/engine/SimdPaths.h"
+#include "tests/engine/VoiceTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ TEST (SimdDispatch, NewObjectsTakeTheLowerOfTheBestPathAndTheCeiling)
             EXPECT_TRUE (SimdDispatch::runsHere (SimdDispatch::pathForNewObjects()));
             const JP8000Oscillator core;
             EXPECT_EQ (core.getSimdPath(), lower (best, ceiling)) << "saw core under " << SimdPaths::name (ceiling);
+            VoiceRig rig;
+            EXPECT_EQ (rig.voice().usesOctetLanes(),
+                static_cast<int> (lower (best, ceiling)) >= static_cast<int> (SimdPath::avx2))
+                << "voice under " << SimdPaths::name (ceiling);
         }
         EXPECT_EQ (SimdDispatch::pathForNewObjects(), best);
     }
