@@ -51,9 +51,11 @@ test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) --target $(addprefix kelvo_fuzz_,$(FUZZ_TARGETS))
 
-# Fixed seed and time per target; the kept corpus is read, new inputs go to the build tree.
+# Fixed seed and time per target; the kept corpus is read, new inputs go to the build tree. Each fuzzer is one
+# process on one core, so SANITIZER_JOBS of them run side by side, each for its full time.
 fuzz-ci: fuzz-build
-	@FUZZ_BUILD=$(ASAN_BUILD_DIR) bash fuzz/run-fuzzers.sh $(FUZZ_CI_SECONDS) 1 $(FUZZ_TARGETS)
+	@printf '%s\n' $(FUZZ_TARGETS) | FUZZ_BUILD=$(ASAN_BUILD_DIR) \
+	    xargs -P $(SANITIZER_JOBS) -I{} bash fuzz/run-fuzzers.sh $(FUZZ_CI_SECONDS) 1 {}
 
 fuzz: fuzz-build
 	@FUZZ_BUILD=$(ASAN_BUILD_DIR) bash fuzz/run-fuzzers.sh $(FUZZ_SECONDS) 0 $(FUZZ_TARGETS)
