@@ -1,7 +1,6 @@
 # 64-bit Arm check, included by the Makefile:
-#   make test-aarch64   cross-build the shared code and its unit tests (engine, processor, presets, state,
-#                       real-time, fuzz replay) with Debian's g++-aarch64-linux-gnu and run them under
-#                       qemu-aarch64 (build-aarch64/); no host, editor or window tests (they need X11's libraries)
+#   make test-aarch64   cross-build the shared code and the engine and processor unit tests with Debian's
+#                       g++-aarch64-linux-gnu and run them under qemu-aarch64 (build-aarch64/)
 # Our code builds at the build type's optimisation, the framework's modules at -O1 (they are not what is checked).
 # The arm64 libraries come from Debian's multiarch packages: the first run adds the arm64 architecture to dpkg.
 
@@ -11,7 +10,8 @@ AARCH64_PACKAGES  := g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libgtest-d
 
 # Left to the native runs: the tests over a second natively, which qemu's emulation stretches to minutes each (the
 # reverb's long rests and its modulators' long runs, about 50 times slower; the threaded stress test, 150 times).
-AARCH64_NATIVE_ONLY := FdnReverbRest.*(one long rest|controls moving in the rest)|FdnReverbModulatorsRate\.|ProcessorStress\.
+AARCH64_NATIVE_ONLY := FdnReverbRest.*(one long rest|controls moving in the rest)
+AARCH64_NATIVE_ONLY := $(AARCH64_NATIVE_ONLY)|FdnReverbModulatorsRate\.|ProcessorStress\.
 
 .PHONY: aarch64-deps test-aarch64
 
@@ -21,11 +21,12 @@ aarch64-deps:
 
 $(AARCH64_BUILD_DIR)/CMakeCache.txt: | deps aarch64-deps
 	cmake -S . -B $(AARCH64_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVO_BUILD_BENCH=OFF -DKELVO_BUILD_HOST_SIDE=OFF \
+	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVO_BUILD_BENCH=OFF -DKELVO_TESTS=sound \
 	    -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O1
 
 test-aarch64: $(AARCH64_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(AARCH64_BUILD_DIR) -j$(JOBS) || exit 1; \
 	echo "aarch64 build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(AARCH64_BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L unit -E '$(AARCH64_NATIVE_ONLY)' || exit 1; \
+	@t0=$$(date +%s); cd $(AARCH64_BUILD_DIR) && \
+	    ctest --output-on-failure -j$(JOBS) -E '$(AARCH64_NATIVE_ONLY)' || exit 1; \
 	echo "aarch64 tests under qemu: $$(( $$(date +%s) - t0 )) s"
