@@ -16,12 +16,14 @@ SANITIZER_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] &&
 SANITIZER_PACKAGES := clang-14 libclang-rt-14-dev
 
 # -O1 keeps reports exact and the build short; NDEBUG keeps the framework's assertions
-# (which raise SIGTRAP) out of the way of the sanitizers' own reports. The framework's modules build at -O0: clang 14
-# instruments them about three times faster so, and -O0 hides nothing from a sanitizer.
+# (which raise SIGTRAP) out of the way of the sanitizers' own reports.
 SANITIZER_CMAKE_FLAGS = -DCMAKE_C_COMPILER=$(SANITIZER_CC) -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKELVO_BUILD_BENCH=OFF \
-    -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O0
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKELVO_BUILD_BENCH=OFF
+# TSan builds the framework's modules in the shared code at -O0: clang 14 instruments them about three times faster
+# so, and -O0 hides nothing from it. The ASan build keeps them at -O1: its fuzzers parse through them (user preset
+# files run some twenty times fewer inputs a minute at -O0).
+TSAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O0
 
 export ASAN_OPTIONS  ?= detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
@@ -36,7 +38,7 @@ $(ASAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=address -DKELVO_BUILD_FUZZ=ON
 
 $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
-	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
+	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) $(TSAN_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
 
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
