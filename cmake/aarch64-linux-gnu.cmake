@@ -14,6 +14,8 @@ set(JUCE_DIR /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 CACHE PATH "")
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Runs the tests (and gtest's listing of them at build time) on this machine, with the arm64 C and C++ runtime of
-# the multiarch packages: the cross toolchain's loader does not go with their libc (pthread_create spins).
+# Runs the tests (and gtest's listing of them at build time) on this machine. No -L /usr/aarch64-linux-gnu: the
+# loader would come from the cross toolchain's libc and libc.so.6 from the multiarch libc6:arm64 that the libraries
+# above bring, and with the two of different builds pthread_create spins for ever. Without it both come from
+# libc6:arm64 (and libstdc++ from libstdc++6:arm64).
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
