@@ -22,7 +22,7 @@ SANITIZER_CMAKE_FLAGS = -DCMAKE_C_COMPILER=$(SANITIZER_CC) -DCMAKE_CXX_COMPILER=
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKELVO_BUILD_BENCH=OFF
 # The framework's modules build at -O0 where nothing needs them fast: clang 14 instruments -O0 code about three times
 # faster, and -O0 hides nothing from a sanitizer. TSan takes all of them so; ASan only those its fuzzers do not parse
-# through (user preset files run some twenty times fewer inputs a minute with juce_core at -O0).
+# through (with all of them at -O0, user preset files run some twenty times fewer inputs a minute).
 ASAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_VIEW_COMPILE_OPTIONS=-O0
 TSAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O0
 
