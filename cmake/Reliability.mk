@@ -20,10 +20,9 @@ SANITIZER_PACKAGES := clang-14 libclang-rt-14-dev
 SANITIZER_CMAKE_FLAGS = -DCMAKE_C_COMPILER=$(SANITIZER_CC) -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKELVO_BUILD_BENCH=OFF
-# The framework's modules build at -O0 where nothing needs them fast: clang 14 instruments -O0 code about three times
-# faster, and -O0 hides nothing from a sanitizer. TSan takes all of them so; ASan only those its fuzzers do not parse
-# through (with all of them at -O0, user preset files run some twenty times fewer inputs a minute).
-ASAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_VIEW_COMPILE_OPTIONS=-O0
+# TSan builds the framework's modules at -O0: clang 14 instruments -O0 code about three times faster, and -O0 hides
+# nothing from a sanitizer. ASan keeps them at -O1: its fuzzers parse through them (user preset files run some twenty
+# times fewer inputs a minute at -O0), and its editor and host tests draw through them.
 TSAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O0
 
 export ASAN_OPTIONS  ?= detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1
@@ -36,8 +35,7 @@ sanitizer-deps:
 	$(call install-missing-packages,$(SANITIZER_PACKAGES),the sanitizer packages)
 
 $(ASAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
-	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) $(ASAN_CMAKE_FLAGS) -DKELVO_SANITIZE=address \
-	    -DKELVO_BUILD_FUZZ=ON
+	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=address -DKELVO_BUILD_FUZZ=ON
 
 $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) $(TSAN_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
