@@ -3,6 +3,8 @@
 #               sees of it, render a demo and write a screenshot of the plug-in's window (build/kelvo-editor.png)
 #   make screenshot  only the screenshot, through the installed bundle (under Xvfb without a display)
 #   make test   build everything and run every test
+#   make build-aarch64  cross-build the shared code and the bundle for 64-bit Arm (what CI runs)
+#   make test-aarch64  that and the engine and processor tests, run under qemu
 #   make bench  build and run the benchmarks
 #   make artwork  redraw the editor's pictures in resources/
 
@@ -114,3 +116,6 @@ clean:
 
 # Sanitizer builds and fuzzing: make test-asan, make test-tsan, make fuzz-ci, make fuzz.
 include cmake/Reliability.mk
+# The shared code built for 64-bit Arm, and its engine and processor tests run under qemu: make build-aarch64,
+# make test-aarch64.
+include cmake/Aarch64.mk

@@ -37,15 +37,22 @@ elseif(NOT KELVO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "Unknown KELVO_SANITIZE value '${KELVO_SANITIZE}'")
 endif()
 
-# libFuzzer drivers (fuzz/): coverage instrumentation on the whole tree, normally together with
-# KELVO_SANITIZE=address so that the same build runs the unit tests and the fuzzers.
+# libFuzzer drivers (fuzz/), normally together with KELVO_SANITIZE=address so that the same build runs the unit
+# tests and the fuzzers.
 option(KELVO_BUILD_FUZZ "Build the libFuzzer drivers (clang only)" OFF)
 if(KELVO_BUILD_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "KELVO_BUILD_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Coverage instrumentation for libFuzzer, on what the fuzzers run: the shared code (with the framework's modules
+# compiled into it) and the fuzz targets. The tests and the host kit need none.
+function(kelvo_fuzz_coverage target)
+    if(KELVO_BUILD_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
 
 # Kept for the targets that name it; the tree-wide flags above already cover them.
 function(kelvo_apply_sanitizers target)

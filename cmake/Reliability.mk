@@ -20,6 +20,10 @@ SANITIZER_PACKAGES := clang-14 libclang-rt-14-dev
 SANITIZER_CMAKE_FLAGS = -DCMAKE_C_COMPILER=$(SANITIZER_CC) -DCMAKE_CXX_COMPILER=$(SANITIZER_CXX) \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" -DKELVO_BUILD_BENCH=OFF
+# TSan builds the framework's modules at -O0: clang 14 instruments -O0 code about three times faster, and -O0 hides
+# nothing from a sanitizer. ASan keeps them at -O1: its fuzzers parse through them (user preset files run some twenty
+# times fewer inputs a minute at -O0), and its editor and host tests draw through them.
+TSAN_CMAKE_FLAGS = -DKELVO_FRAMEWORK_COMPILE_OPTIONS=-O0
 
 export ASAN_OPTIONS  ?= detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
@@ -34,7 +38,7 @@ $(ASAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=address -DKELVO_BUILD_FUZZ=ON
 
 $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
-	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
+	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) $(TSAN_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
 
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
@@ -51,9 +55,11 @@ test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) --target $(addprefix kelvo_fuzz_,$(FUZZ_TARGETS))
 
-# Fixed seed and time per target; the kept corpus is read, new inputs go to the build tree.
+# Fixed seed and time per target; the kept corpus is read, new inputs go to the build tree. Each fuzzer is one
+# process on one core, so SANITIZER_JOBS of them run side by side, each for its full time.
 fuzz-ci: fuzz-build
-	@FUZZ_BUILD=$(ASAN_BUILD_DIR) bash fuzz/run-fuzzers.sh $(FUZZ_CI_SECONDS) 1 $(FUZZ_TARGETS)
+	@printf '%s\n' $(FUZZ_TARGETS) | FUZZ_BUILD=$(ASAN_BUILD_DIR) \
+	    xargs -P $(SANITIZER_JOBS) -I{} bash fuzz/run-fuzzers.sh $(FUZZ_CI_SECONDS) 1 {}
 
 fuzz: fuzz-build
 	@FUZZ_BUILD=$(ASAN_BUILD_DIR) bash fuzz/run-fuzzers.sh $(FUZZ_SECONDS) 0 $(FUZZ_TARGETS)
