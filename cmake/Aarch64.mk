@@ -1,6 +1,6 @@
 # 64-bit Arm check, included by the Makefile:
-#   make build-aarch64  cross-build the shared code and the bundle with Debian's g++-aarch64-linux-gnu (what CI runs)
-#   make test-aarch64   that, the engine and processor unit tests, and a run of them under qemu-aarch64
+#   make build-aarch64  cross-build the shared code and the bundle with Debian's g++-aarch64-linux-gnu
+#   make test-aarch64   that, the engine and processor unit tests, and a run of them under qemu-aarch64 (what CI runs)
 # Both build in build-aarch64/.
 # Our code builds at the build type's optimisation, the framework's modules at -O1 (they are not what is checked).
 # The arm64 libraries come from Debian's multiarch packages: the first run adds the arm64 architecture to dpkg.
