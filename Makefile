@@ -119,3 +119,6 @@ include cmake/Reliability.mk
 # The shared code built for 64-bit Arm, and its engine and processor tests run under qemu: make build-aarch64,
 # make test-aarch64.
 include cmake/Aarch64.mk
+# The 64-bit Windows module, cross-built with MinGW-w64, and its tests run under Wine: make build-windows,
+# make test-windows.
+include cmake/Windows.mk

@@ -4,11 +4,21 @@
 #include "state/XmlCharacters.h"
 #include "state/XmlMarkupScreen.h"
 
-#include <cerrno>
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#else
+ #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 juce::String SavedXmlReader::decodeText (const juce::MemoryBlock& data)
 {
@@ -36,6 +46,50 @@ bool SavedXmlReader::isSafeToParse (const juce::String& text)
 
 namespace
 {
+#if JUCE_WINDOWS
+// Reads at most maxBytes + 1 bytes of a file on disk, so that an oversized one shows. A device name (CON, NUL,
+// COM1 ...), a pipe or a folder in place of the file is refused before anything is read from it.
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    BY_HANDLE_FILE_INFORMATION info {};
+    bool complete = ::GetFileType (handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle (handle, &info) != 0
+                    && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+
+    if (complete)
+    {
+        juce::MemoryOutputStream out (data, false);
+        char buffer[65536];
+
+        while ((juce::int64)out.getDataSize() <= maxBytes)
+        {
+            DWORD count = 0;
+
+            if (::ReadFile (handle, buffer, (DWORD)sizeof (buffer), &count, nullptr) == 0)
+            {
+                complete = false;
+                break;
+            }
+
+            if (count == 0)
+                break;
+
+            out.write (buffer, (size_t)count);
+        }
+
+        out.flush();
+    }
+
+    ::CloseHandle (handle);
+    return complete;
+}
+#else
 // Reads at most maxBytes + 1 bytes of an open regular file, so that an oversized one shows.
 bool readRegularFile (int fd, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
@@ -66,22 +120,28 @@ bool readRegularFile (int fd, juce::int64 maxBytes, juce::MemoryBlock& data)
     out.flush();
     return true;
 }
+
+// Opened without waiting, so that a FIFO or a device in place of a file cannot hold the message thread; only a
+// regular file (or a link to one) is read.
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool complete = readRegularFile (fd, maxBytes, data);
+    ::close (fd);
+    return complete;
+}
+#endif
 } // namespace
 
 std::unique_ptr<juce::XmlElement> SavedXmlReader::read (const juce::File& file)
 {
-    // Opened without waiting, so that a FIFO or a device in place of a file cannot hold the
-    // message thread; only a regular file (or a link to one) is read.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return {};
-
     juce::MemoryBlock data;
-    const bool complete = readRegularFile (fd, maxFileBytes, data);
-    ::close (fd);
 
-    if (!complete || (juce::int64)data.getSize() > maxFileBytes)
+    if (!readRegularFile (file, maxFileBytes, data) || (juce::int64)data.getSize() > maxFileBytes)
         return {};
 
     return parse (decodeText (data));

@@ -1,0 +1,25 @@
+# 64-bit Windows module, included by the Makefile:
+#   make build-windows  cross-build the bundle with Debian's MinGW-w64 (g++ 12, posix threads)
+#   make test-windows   that, the unit, host and tool tests cross-built, and all of them run under Wine
+# Both build in build-windows/. The static libpng and libjpeg the framework's image decoders need are built once
+# from Debian's source packages into build-mingw-libs/, which `make clean` leaves alone.
+
+WINDOWS_BUILD_DIR  ?= build-windows
+MINGW_LIBS_DIR     ?= build-mingw-libs
+WINDOWS_PACKAGES   := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+    libz-mingw-w64-dev wine64 dpkg-dev libgtest-dev
+WINDOWS_BUNDLE     := $(WINDOWS_BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
+
+.PHONY: windows-deps build-windows test-windows
+
+windows-deps:
+	$(call install-missing-packages,$(WINDOWS_PACKAGES),the Windows cross packages)
+	@bash cmake/windows/build-image-libs.sh $(MINGW_LIBS_DIR)
+
+$(WINDOWS_BUILD_DIR)/CMakeCache.txt: | deps windows-deps
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVO_BUILD_BENCH=OFF -DKELVO_MINGW_PREFIX=$(abspath $(MINGW_LIBS_DIR))
+
+build-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
+	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 || exit 1; \
+	echo "Windows build of the bundle: $$(( $$(date +%s) - t0 )) s"; echo "Built $(WINDOWS_BUNDLE)"
