@@ -224,10 +224,10 @@ TEST (FdnReverb, DefaultTargetsAt44100)
     for (int n = 0; n < numLines; ++n)
     {
         const double fc = 6162.5 * (1.0 + (2.0 * order[n] / 15.0 - 1.0) * 0.25);
-        EXPECT_NEAR (targets.dampCoeff[n], 1.0 - std::exp (-2.0 * M_PI * fc / fs), 2e-6) << "line " << n;
+        EXPECT_NEAR (targets.dampCoeff[n], 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * fc / fs), 2e-6) << "line " << n;
     }
 
-    EXPECT_NEAR (targets.highPassCoeff, 1.0 - std::exp (-2.0 * M_PI * 168.0 / fs), 1e-7);
+    EXPECT_NEAR (targets.highPassCoeff, 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 168.0 / fs), 1e-7);
     EXPECT_NEAR (targets.preDelay, 0.0275 * fs, 1e-3);
     EXPECT_NEAR (targets.modDepth, 0.805 * 52.92, 1e-4);
     EXPECT_NEAR (targets.earlyLevel, 0.22f, 1e-6f);
@@ -330,9 +330,9 @@ TEST_P (FdnReverbSizeTargets, FollowTheSize)
     for (int n = 0; n < numLines; ++n)
     {
         const double fc = e.dampBaseHz * (1.0 + (2.0 * order[n] / 15.0 - 1.0) * 0.25);
-        EXPECT_NEAR (targets.dampCoeff[n], 1.0 - std::exp (-2.0 * M_PI * fc / fs), 2e-6) << "line " << n;
+        EXPECT_NEAR (targets.dampCoeff[n], 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * fc / fs), 2e-6) << "line " << n;
     }
-    EXPECT_NEAR (targets.highPassCoeff, 1.0 - std::exp (-2.0 * M_PI * e.highPassHz / fs), 1e-7);
+    EXPECT_NEAR (targets.highPassCoeff, 1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * e.highPassHz / fs), 1e-7);
     EXPECT_NEAR (targets.preDelay, e.preDelayMs * 0.001 * fs, 1e-3);
     EXPECT_NEAR (targets.modDepth, e.modDepthShare * fs * 0.0012, 1e-4);
     EXPECT_NEAR (targets.earlyLevel, e.earlyLevel, 1e-6f);
@@ -629,7 +629,7 @@ double measureDecayTime (double sampleRate, float size, double bandHz)
     left[0] = right[0] = 0.0f;
 
     // Band-pass biquad, one octave wide.
-    const double w0 = 2.0 * M_PI * bandHz / sampleRate;
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * bandHz / sampleRate;
     const double alpha = std::sin (w0) / (2.0 * 1.41);
     const double a0 = 1.0 + alpha;
     const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w0) / a0, a2 = (1.0 - alpha) / a0;
@@ -674,7 +674,7 @@ double expectedDecayTime (double sampleRate, float size, double frequencyHz)
     reverb.prepare (sampleRate);
     reverb.process (nullptr, nullptr, 0, size, 1.0f);
     const auto& targets = reverb.getTargets();
-    const std::complex<double> z = std::polar (1.0, -2.0 * M_PI * frequencyHz / sampleRate);
+    const std::complex<double> z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequencyHz / sampleRate);
     auto onePole = [&] (double a) { return a / (1.0 - (1.0 - a) * z); };
 
     double loss = 0.0;
