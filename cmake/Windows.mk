@@ -23,3 +23,19 @@ $(WINDOWS_BUILD_DIR)/CMakeCache.txt: | deps windows-deps
 build-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 || exit 1; \
 	echo "Windows build of the bundle: $$(( $$(date +%s) - t0 )) s"; echo "Built $(WINDOWS_BUNDLE)"
+
+# Wine's background processes must not start inside ctest (they would keep its output pipes open), so the prefix
+# is made and a persistent server started first; the window tests get a virtual display, as without one the
+# framework's display code crashes under Wine. The count is the sum of GoogleTest's own summaries.
+WINE_PREFIX := $(abspath $(WINDOWS_BUILD_DIR))/wineprefix
+WINESERVER  := /usr/lib/wine/wineserver
+
+test-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
+	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) || exit 1; \
+	echo "Windows build: $$(( $$(date +%s) - t0 )) s"
+	@bash cmake/windows/wine-prefix.sh "$(WINE_PREFIX)"
+	@t0=$$(date +%s); export WINEPREFIX="$(WINE_PREFIX)"; $(WINESERVER) -p; \
+	cd $(WINDOWS_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS) --timeout 900; status=$$?; \
+	$(WINESERVER) -k 2>/dev/null; \
+	passed=$$(grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'); \
+	echo "Windows tests under Wine: $$passed test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
