@@ -18,7 +18,7 @@ windows-deps:
 
 $(WINDOWS_BUILD_DIR)/CMakeCache.txt: | deps windows-deps
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVO_BUILD_BENCH=OFF -DKELVO_MINGW_PREFIX=$(abspath $(MINGW_LIBS_DIR))
+	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVO_MINGW_PREFIX=$(abspath $(MINGW_LIBS_DIR))
 
 build-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 || exit 1; \
@@ -39,3 +39,16 @@ test-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	$(WINESERVER) -k 2>/dev/null; \
 	passed=$$(grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'); \
 	echo "Windows tests under Wine: $$passed test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
+
+# The Windows module's render time against the Linux module's, side by side on one pinned core (BENCH_CPU).
+BENCH_CPU    ?= 0
+BENCH_ROUNDS ?= 7
+.PHONY: bench-windows
+bench-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 kelvo_host_render_bench
+	cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 kelvo_host_render_bench
+	@bash cmake/windows/wine-prefix.sh "$(WINE_PREFIX)"
+	@export WINEPREFIX="$(WINE_PREFIX)"; $(WINESERVER) -p; \
+	$(ON_DISPLAY) bash bench/host/linux-vs-windows.sh $(BUILD_DIR)/bench/kelvo_host_render_bench "$(BUILT_BUNDLE)" \
+	    $(WINDOWS_BUILD_DIR)/bench/kelvo_host_render_bench.exe "$(WINDOWS_BUNDLE)" $(BENCH_ROUNDS) $(BENCH_CPU); \
+	status=$$?; $(WINESERVER) -k 2>/dev/null; exit $$status
