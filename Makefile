@@ -122,3 +122,12 @@ include cmake/Aarch64.mk
 # The 64-bit Windows module, cross-built with MinGW-w64, and its tests run under Wine: make build-windows,
 # make test-windows.
 include cmake/Windows.mk
+
+# Download archives of the Linux, arm64 and Windows bundles, each with a text on installing it (dist/).
+DIST_DIR ?= dist
+VERSION  := $(shell sed -n 's/^project(KelvoTranceSynth VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+.PHONY: dist
+dist: build-run build-aarch64 build-windows
+	$(call install-missing-packages,zip,the archive tools)
+	bash tools/dist/dist.sh $(DIST_DIR) $(VERSION) "$(BUILT_BUNDLE)" \
+	    "$(AARCH64_BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)" "$(WINDOWS_BUNDLE)"
