@@ -39,6 +39,7 @@ test-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	$(WINESERVER) -k 2>/dev/null; \
 	passed=$$(grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'); \
 	echo "Windows tests under Wine: $$passed test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
+	@$(MAKE) --no-print-directory state-between-builds
 
 # The Windows module's render time against the Linux module's, side by side on one pinned core (BENCH_CPU).
 BENCH_CPU    ?= 0
@@ -52,3 +53,13 @@ bench-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt configure
 	$(ON_DISPLAY) bash bench/host/linux-vs-windows.sh $(BUILD_DIR)/bench/kelvo_host_render_bench "$(BUILT_BUNDLE)" \
 	    $(WINDOWS_BUILD_DIR)/bench/kelvo_host_render_bench.exe "$(WINDOWS_BUNDLE)" $(BENCH_ROUNDS) $(BENCH_CPU); \
 	status=$$?; $(WINESERVER) -k 2>/dev/null; exit $$status
+
+# A state saved by either build restores in the other with the same bytes.
+.PHONY: state-between-builds
+state-between-builds: $(WINDOWS_BUILD_DIR)/CMakeCache.txt configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 kelvo_state_copy
+	cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 kelvo_state_copy
+	@export WINEPREFIX="$(WINE_PREFIX)"; $(WINESERVER) -p; \
+	$(ON_DISPLAY) bash cmake/windows/check-state-between-builds.sh $(BUILD_DIR)/tools/kelvo_state_copy "$(BUILT_BUNDLE)" \
+	    $(WINDOWS_BUILD_DIR)/tools/kelvo_state_copy.exe "$(WINDOWS_BUNDLE)"; status=$$?; \
+	$(WINESERVER) -k 2>/dev/null; exit $$status
