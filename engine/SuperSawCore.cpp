@@ -216,8 +216,8 @@ KELVO_COLD void SuperSawCore::updateLayout() noexcept
     if (highPassActive)
     {
         const float cutoff = std::max (ratio * frequency, 20.0f);
-        highPass[0].setCoefficients (cutoff, 1.4142f);
-        highPass[1].setCoefficients (cutoff, 1.4142f);
+        highPass[0].setCoefficients (cutoff, StateVariableFilter::butterworthDamping);
+        highPass[1].setCoefficients (cutoff, StateVariableFilter::butterworthDamping);
     }
 
     if (snapToTargets)

@@ -38,12 +38,6 @@ KELVO_ALWAYS_INLINE float sampleGainOf (float lfo, float lfoAmpAmount, float not
     return (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * noteLevel * compensation;
 }
 
-// The resonance's level compensation: none up to a quarter, then a gentle cut.
-KELVO_ALWAYS_INLINE float resonanceCompensationOf (float resonance) noexcept
-{
-    return resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
-}
-
 // The drive's shaper, for one sample or, lane by lane, for a vector: the gain, a clamp to +-3 and the
 // rational tanh.
 template <class T> KELVO_ALWAYS_INLINE void shapeDrive (T& out, const T& x, const T& driveGain) noexcept
