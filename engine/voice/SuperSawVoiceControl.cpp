@@ -319,7 +319,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::subPhases (
 {
     for (int k = 0; k < span; ++k)
     {
-        subFrequency = std::clamp ((anyBend ? buffers.ratios[k] : 1.0f) * block.subBase, 10.0f, 20000.0f);
+        subFrequency = VoiceFormulas::subFrequencyOf ((anyBend ? buffers.ratios[k] : 1.0f) * block.subBase);
         buffers.subPhases[k] = subPhase;
         // the division only when the frequency moves
         if (subFrequency != subIncrementFrequency)

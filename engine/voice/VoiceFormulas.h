@@ -3,6 +3,8 @@
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
 
+#include <algorithm>
+
 // The voice's per-sample formulas, each written once for every loop that needs it.
 namespace VoiceFormulas
 {
@@ -36,6 +38,12 @@ KELVO_ALWAYS_INLINE float noteLevelOf (float ampLevel, float velocity) noexcept
 KELVO_ALWAYS_INLINE float sampleGainOf (float lfo, float lfoAmpAmount, float noteLevel, float compensation) noexcept
 {
     return (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * noteLevel * compensation;
+}
+
+// The sub oscillator's frequency for an unclamped one.
+KELVO_ALWAYS_INLINE float subFrequencyOf (float hz) noexcept
+{
+    return std::clamp (hz, 10.0f, 20000.0f);
 }
 
 // The drive's shaper, for one sample or, lane by lane, for a vector: the gain, a clamp to +-3 and the
