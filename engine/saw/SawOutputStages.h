@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioMath.h"
+#include "engine/StateVariableFilter.h"
 #include "engine/SuperSawCore.h"
 #include "engine/SvfStage.h"
 #include "engine/simd/Lanes.h"

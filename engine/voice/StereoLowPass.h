@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CompilerHints.h"
+#include "engine/StateVariableFilter.h"
 #include "engine/SvfStage.h"
 #include "engine/simd/Lanes.h"
 

@@ -40,7 +40,7 @@ KELVO_ALWAYS_INLINE float sampleGainOf (float lfo, float lfoAmpAmount, float not
     return (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * noteLevel * compensation;
 }
 
-// The sub oscillator's frequency for an unclamped one.
+// The sub oscillator's frequency, kept within 10 Hz to 20 kHz.
 KELVO_ALWAYS_INLINE float subFrequencyOf (float hz) noexcept
 {
     return std::clamp (hz, 10.0f, 20000.0f);
