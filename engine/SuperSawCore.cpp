@@ -172,8 +172,7 @@ void SuperSawCore::setSawCount (int count) noexcept
 
 void SuperSawCore::setPitchRatio (float ratio) noexcept
 {
-    if (!std::isnan (ratio))
-        pitchRatio = clampFloat (ratio, 0.25f, 4.0f);
+    pitchRatio = nextPitch (ratio, pitchRatio);
 }
 
 float SuperSawCore::tightHighPassRatio (float) const noexcept
@@ -216,8 +215,8 @@ KELVO_COLD void SuperSawCore::updateLayout() noexcept
     if (highPassActive)
     {
         const float cutoff = std::max (ratio * frequency, 20.0f);
-        highPass[0].setCoefficients (cutoff, 1.4142f);
-        highPass[1].setCoefficients (cutoff, 1.4142f);
+        highPass[0].setCoefficients (cutoff, StateVariableFilter::butterworthDamping);
+        highPass[1].setCoefficients (cutoff, StateVariableFilter::butterworthDamping);
     }
 
     if (snapToTargets)
@@ -258,7 +257,7 @@ void SuperSawCore::prepareSample() noexcept
 
 void SuperSawCore::stepSample (float& left, float& right) noexcept
 {
-    (smoothersSettled ? stepSaws.settled : stepSaws.gliding) (*this, drift * 0.0035f * driftScale, left, right);
+    (smoothersSettled ? stepSaws.settled : stepSaws.gliding) (*this, driftDepth(), left, right);
 }
 
 void SuperSawCore::renderSample (float& left, float& right) noexcept
@@ -285,7 +284,7 @@ void SuperSawCore::renderBlock (const float* pitchRatios, float* left, float* ri
     if (layoutDirty)
         updateLayout();
 
-    const float depth = drift * 0.0035f * driftScale;
+    const float depth = driftDepth();
 
     for (int start = 0; start < numSamples;)
     {

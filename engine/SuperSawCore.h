@@ -115,11 +115,14 @@ private:
     struct OutputStages;
     struct RenderPaths;
 
-    // As setPitchRatio takes a ratio: one that is not a number leaves the last one.
+    // A pitch ratio as the core takes it, kept within 0.25..4; one that is not a number leaves the last one.
     static float nextPitch (float ratio, float last) noexcept
     {
         return ratio == ratio ? (ratio < 0.25f ? 0.25f : (4.0f < ratio ? 4.0f : ratio)) : last;
     }
+
+    // The drift depth: how far the random drift moves each saw's increment.
+    float driftDepth() const noexcept { return drift * 0.0035f * driftScale; }
 
     void setAmount (float& stored, float amount) noexcept;
     void updateLayout() noexcept;

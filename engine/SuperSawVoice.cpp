@@ -5,6 +5,7 @@
 #include "engine/CompilerHints.h"
 #include "engine/SuperSawSound.h"
 #include "engine/voice/ParameterRead.h"
+#include "engine/voice/VoiceFormulas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,7 @@ void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
     for (auto* model : models)
         model->setFrequency (bentFrequency);
 
-    subFrequency = std::clamp (bentFrequency * 0.5f, 10.0f, 20000.0f);
+    subFrequency = VoiceFormulas::subFrequencyOf (bentFrequency * 0.5f);
 }
 
 void SuperSawVoice::controllerMoved (int, int) { }

@@ -41,6 +41,12 @@ void GlobalLfo::prepare (double newSampleRate) noexcept
     randomState = initialRandomState;
 }
 
+GlobalLfo::Shape GlobalLfo::shapeOf (int choice) noexcept
+{
+    const bool listed = choice >= 0 && choice <= static_cast<int> (Shape::sampleAndHold);
+    return listed ? static_cast<Shape> (choice) : Shape::sampleAndHold;
+}
+
 float GlobalLfo::nextHeldValue() noexcept
 {
     std::uint32_t x = randomState;
@@ -114,9 +120,9 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
     const BlockStart start = startOfBlock (settings, ppqPosition, bpm, isPlaying);
     double p = start.phase;
     const double increment = start.increment;
-    const int shape = (settings.shape >= 0 && settings.shape <= 3) ? settings.shape : 4;
+    const Shape shape = shapeOf (settings.shape);
 
-    if (!valuesNeeded && (shape == 0 || shape == 1))
+    if (!valuesNeeded && (shape == Shape::sine || shape == Shape::triangle))
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -135,12 +141,12 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
 
     switch (shape)
     {
-        case 0:
+        case Shape::sine:
             p = renderShape (out, numSamples, p, increment,
                 [] (double x) noexcept { return static_cast<float> (std::sin (AudioMath::twoPiDouble * x)); });
             break;
 
-        case 1:
+        case Shape::triangle:
             p = renderShape (out, numSamples, p, increment,
                 [] (double x) noexcept
                 {
@@ -149,17 +155,17 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
                 });
             break;
 
-        case 2:
+        case Shape::saw:
             p = renderShape (out, numSamples, p, increment,
                 [&] (double x) noexcept { return smoothed (static_cast<float> (2.0 * x - 1.0)); });
             break;
 
-        case 3:
+        case Shape::square:
             p = renderShape (
                 out, numSamples, p, increment, [&] (double x) noexcept { return smoothed (x < 0.5 ? 1.0f : -1.0f); });
             break;
 
-        default:
+        case Shape::sampleAndHold:
             p = renderShape (out, numSamples, p, increment,
                 [&] (double x) noexcept
                 {

@@ -11,6 +11,19 @@
 class GlobalLfo
 {
 public:
+    // The shapes, numbered as the "lfoShape" choice lists them.
+    enum class Shape
+    {
+        sine,
+        triangle,
+        saw,
+        square,
+        sampleAndHold
+    };
+
+    // The shape a choice index plays: an index outside the list plays sample and hold.
+    static Shape shapeOf (int choice) noexcept;
+
     // Restarts phase, smoother and the sample-and-hold sequence.
     void prepare (double newSampleRate) noexcept;
 

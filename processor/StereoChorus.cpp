@@ -121,16 +121,17 @@ struct StereoChorus::Modulation
     // The targets move only between blocks, so a smoother settled now stays so for the block.
     bool isSettled() const noexcept
     {
-        const auto settled = [this] (float value, float target) { return value + (target - value) * coeff == value; };
-        return settled (rate, targetRate) && settled (depth, targetDepth) && settled (mix, targetMix);
+        using AudioMath::glideIsStill;
+        return glideIsStill (rate, targetRate, coeff) && glideIsStill (depth, targetDepth, coeff)
+            && glideIsStill (mix, targetMix, coeff);
     }
 
     // One sample: each setting takes a one-pole step, then the phase moves on by the new rate.
     KELVO_ALWAYS_INLINE void step() noexcept
     {
-        rate += (targetRate - rate) * coeff;
-        depth += (targetDepth - depth) * coeff;
-        mix += (targetMix - mix) * coeff;
+        AudioMath::glideTowards (rate, targetRate, coeff);
+        AudioMath::glideTowards (depth, targetDepth, coeff);
+        AudioMath::glideTowards (mix, targetMix, coeff);
         advancePhase (rate / fs);
     }
 

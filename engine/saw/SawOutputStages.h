@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioMath.h"
+#include "engine/StateVariableFilter.h"
 #include "engine/SuperSawCore.h"
 #include "engine/SvfStage.h"
 #include "engine/simd/Lanes.h"
@@ -31,8 +32,8 @@ KELVO_ALWAYS_INLINE void shapeSawOutput (T& x, Stage& highPass, T& lowpass, cons
     if (settings.highPassActive)
     {
         T band, low;
-        SvfStage::tick (highPass.ic1eq, highPass.ic2eq, x, highPass.a1, highPass.a2, highPass.a3, band, low);
-        x = x - highPass.k * band - low;
+        StateVariableFilter::tick (highPass.ic1eq, highPass.ic2eq, x, highPass.a1, highPass.a2, highPass.a3, band, low);
+        x = StateVariableFilter::highPassOf (x, highPass.k, band, low);
     }
 
     if (settings.lowpassCoeff > 0.0f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CompilerHints.h"
+#include "engine/StateVariableFilter.h"
 #include "engine/SvfStage.h"
 #include "engine/simd/Lanes.h"
 
@@ -31,7 +32,7 @@ struct StereoLowPass
         const simd::Float4& x, const simd::Float4& a1, const simd::Float4& a2, const simd::Float4& a3) noexcept
     {
         simd::Float4 band, low;
-        SvfStage::tick (ic1eq, ic2eq, x, a1, a2, a3, band, low);
+        StateVariableFilter::tick (ic1eq, ic2eq, x, a1, a2, a3, band, low);
         return low;
     }
 

@@ -8,6 +8,7 @@
 
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
+#include "engine/StateVariableFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace
 {
 constexpr float middleC = 261.6256f;
 constexpr float noiseScale = 0.35f;
-constexpr float butterworthDamping = 1.4142f;
 } // namespace
 
 void SuperSawVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -174,7 +174,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::controlStep (const VoiceSpan::BlockSetti
     float fc = cutoffPower * (cutoff * keyFactor);
     fc = block.lowestCutoff > fc ? block.lowestCutoff : std::min (fc, 20000.0f);
 
-    resonanceCompensation = VoiceFormulas::resonanceCompensationOf (resonance);
+    resonanceCompensation = StateVariableFilter::levelCompensation (resonance);
     setFilterCoefficients (fc, resonance);
     out = coefficientsInForce();
 }
@@ -319,7 +319,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::subPhases (
 {
     for (int k = 0; k < span; ++k)
     {
-        subFrequency = std::clamp ((anyBend ? buffers.ratios[k] : 1.0f) * block.subBase, 10.0f, 20000.0f);
+        subFrequency = VoiceFormulas::subFrequencyOf ((anyBend ? buffers.ratios[k] : 1.0f) * block.subBase);
         buffers.subPhases[k] = subPhase;
         // the division only when the frequency moves
         if (subFrequency != subIncrementFrequency)
@@ -343,11 +343,11 @@ void SuperSawVoice::setFilterCoefficients (float cutoffHz, float resonance) noex
     coefficientCutoff = cutoffHz;
     coefficientResonance = resonance;
 
-    const float g = SvfStage::prewarpedGain (cutoffHz, filterStages[0].sampleRate);
-    const float resonantDamping = 2.0f - std::clamp (resonance, 0.0f, 1.0f) * 1.9f;
+    const float g = StateVariableFilter::prewarpedGain (cutoffHz, filterStages[0].sampleRate);
+    const float resonantDamping = StateVariableFilter::resonantDamping (resonance);
 
     for (int pair = 0; pair < 2; ++pair)
         for (int channel = 0; channel < 2; ++channel)
             filterStages[channel * 2 + pair].setCoefficientsFromGain (
-                g, pair == 0 ? resonantDamping : butterworthDamping);
+                g, pair == 0 ? resonantDamping : StateVariableFilter::butterworthDamping);
 }

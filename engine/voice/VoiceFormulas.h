@@ -3,6 +3,8 @@
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
 
+#include <algorithm>
+
 // The voice's per-sample formulas, each written once for every loop that needs it.
 namespace VoiceFormulas
 {
@@ -38,10 +40,10 @@ KELVO_ALWAYS_INLINE float sampleGainOf (float lfo, float lfoAmpAmount, float not
     return (1.0f - (lfo * 0.5f + 0.5f) * lfoAmpAmount) * noteLevel * compensation;
 }
 
-// The resonance's level compensation: none up to a quarter, then a gentle cut.
-KELVO_ALWAYS_INLINE float resonanceCompensationOf (float resonance) noexcept
+// The sub oscillator's frequency, kept within 10 Hz to 20 kHz.
+KELVO_ALWAYS_INLINE float subFrequencyOf (float hz) noexcept
 {
-    return resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
+    return std::clamp (hz, 10.0f, 20000.0f);
 }
 
 // The drive's shaper, for one sample or, lane by lane, for a vector: the gain, a clamp to +-3 and the

@@ -1,12 +1,20 @@
 #include "processor/GlobalLfo.h"
+#include "tests/support/LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <vector>
+
+// Beside the shape's class, where the test framework's messages look for it.
+static std::ostream& operator<< (std::ostream& out, GlobalLfo::Shape shape)
+{
+    return out << "shape " << static_cast<int> (shape);
+}
 
 namespace
 {
@@ -16,14 +24,7 @@ constexpr float infF = std::numeric_limits<float>::infinity();
 constexpr double nanD = std::numeric_limits<double>::quiet_NaN();
 constexpr double infD = std::numeric_limits<double>::infinity();
 
-enum Shape
-{
-    sine = 0,
-    triangle = 1,
-    saw = 2,
-    square = 3,
-    sampleAndHold = 4
-};
+using Shape = GlobalLfo::Shape;
 
 enum Division
 {
@@ -39,22 +40,33 @@ enum Division
     dottedEighth = 9
 };
 
-LfoSettings synced (int division, int shape)
+// A shape as its choice index, or any index the parameter could round to.
+LfoSettings synced (int division, int shapeChoice)
 {
     LfoSettings s;
     s.sync = true;
     s.division = division;
-    s.shape = shape;
+    s.shape = shapeChoice;
     return s;
 }
 
-LfoSettings freeRunning (float rateHz, int shape)
+LfoSettings synced (int division, Shape shape)
+{
+    return synced (division, static_cast<int> (shape));
+}
+
+LfoSettings freeRunning (float rateHz, int shapeChoice)
 {
     LfoSettings s;
     s.sync = false;
     s.rateHz = rateHz;
-    s.shape = shape;
+    s.shape = shapeChoice;
     return s;
+}
+
+LfoSettings freeRunning (float rateHz, Shape shape)
+{
+    return freeRunning (rateHz, static_cast<int> (shape));
 }
 
 std::vector<float> render (GlobalLfo& lfo, int n, const LfoSettings& s, double ppq, double bpm, bool playing)
@@ -95,21 +107,21 @@ TEST (GlobalLfo, BlockAtTenAndAQuarterBeatsOnQuarterStartsAtPeakWhateverCameBefo
         bool playing;
     };
     const History histories[] = {
-        { "none", synced (quarter, sine), 0, 0.0, false },
-        { "free running", freeRunning (3.3f, saw), 777, 0.0, false },
-        { "synced elsewhere", synced (dottedEighth, sine), 513, 3.9, true },
-        { "stopped host", synced (quarter, square), 1000, 0.0, false },
+        { "none", synced (quarter, Shape::sine), 0, 0.0, false },
+        { "free running", freeRunning (3.3f, Shape::saw), 777, 0.0, false },
+        { "synced elsewhere", synced (dottedEighth, Shape::sine), 513, 3.9, true },
+        { "stopped host", synced (quarter, Shape::square), 1000, 0.0, false },
     };
 
     for (const auto& h : histories)
     {
-        for (int shape : { sine, triangle })
+        for (Shape shape : { Shape::sine, Shape::triangle })
         {
             GlobalLfo lfo;
             lfo.prepare (48000.0);
             render (lfo, h.samples, h.settings, h.ppq, 120.0, h.playing);
             const auto out = render (lfo, 64, synced (quarter, shape), 10.25, 120.0, true);
-            EXPECT_EQ (out[0], 1.0f) << h.name << ", shape " << shape;
+            EXPECT_EQ (out[0], 1.0f) << h.name << ", " << shape;
         }
     }
 }
@@ -147,7 +159,7 @@ TEST (GlobalLfo, DivisionTableSetsBeatsPerCycle)
         // a quarter into the 7th cycle: the block starts at the sine's peak
         const double ppq = c.beats * 6.25;
         const int n = 4096;
-        const auto out = render (lfo, n, synced (c.division, sine), ppq, bpm, true);
+        const auto out = render (lfo, n, synced (c.division, Shape::sine), ppq, bpm, true);
         const double cyclesPerSample = bpm / 60.0 / c.beats / sr;
         for (int i = 0; i < n; i += 7)
             ASSERT_NEAR (out[static_cast<size_t> (i)], std::sin (2.0 * pi * (0.25 + i * cyclesPerSample)), 2e-6)
@@ -186,15 +198,15 @@ TEST (GlobalLfo, CycleStartsFallOnMultiplesOfTheDivision)
     {
         GlobalLfo lfo;
         lfo.prepare (44100.0);
-        render (lfo, 100, synced (c.division, sine), 0.1, 130.0, true);
-        const auto out = render (lfo, 1, synced (c.division, sine), c.ppq, 130.0, true);
+        render (lfo, 100, synced (c.division, Shape::sine), 0.1, 130.0, true);
+        const auto out = render (lfo, 1, synced (c.division, Shape::sine), c.ppq, 130.0, true);
         EXPECT_NEAR (out[0], c.expected, 1e-6f) << "ppq " << c.ppq << " division " << c.division;
     }
 }
 
 TEST (GlobalLfo, StoppedHostContinuesFromTheLastPhase)
 {
-    const auto settings = synced (quarter, sine);
+    const auto settings = synced (quarter, Shape::sine);
 
     GlobalLfo reference;
     reference.prepare (48000.0);
@@ -221,7 +233,7 @@ TEST (GlobalLfo, StoppedHostRunsAtHostTempo)
     std::vector<float> out;
     for (int block = 0; block < 20; ++block)
     {
-        const auto part = render (lfo, 480, synced (eighth, sine), 0.0, 138.0, false);
+        const auto part = render (lfo, 480, synced (eighth, Shape::sine), 0.0, 138.0, false);
         out.insert (out.end(), part.begin(), part.end());
     }
     for (size_t i = 0; i < out.size(); i += 5)
@@ -233,7 +245,7 @@ TEST (GlobalLfo, PhaseRunsFreelyWithinAPlayingBlock)
     GlobalLfo lfo;
     lfo.prepare (48000.0);
     const int n = 6000; // a quarter cycle: an eighth note at 120 BPM
-    const auto out = render (lfo, n, synced (quarter, sine), 10.0, 120.0, true);
+    const auto out = render (lfo, n, synced (quarter, Shape::sine), 10.0, 120.0, true);
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_NEAR (out[static_cast<size_t> (n / 2)], std::sin (pi / 4.0), 1e-6);
     EXPECT_NEAR (out[static_cast<size_t> (n - 1)], 1.0, 1e-6);
@@ -243,13 +255,13 @@ TEST (GlobalLfo, ZeroSampleBlockStillTakesTheHostPosition)
 {
     GlobalLfo lfo;
     lfo.prepare (48000.0);
-    render (lfo, 333, freeRunning (7.0f, sine), 0.0, 120.0, false);
+    render (lfo, 333, freeRunning (7.0f, Shape::sine), 0.0, 120.0, false);
 
     float untouched = -42.0f;
-    lfo.render (&untouched, 0, synced (quarter, sine), 10.25, 120.0, true);
+    lfo.render (&untouched, 0, synced (quarter, Shape::sine), 10.25, 120.0, true);
     EXPECT_EQ (untouched, -42.0f);
 
-    const auto out = render (lfo, 1, synced (quarter, sine), 0.0, 120.0, false);
+    const auto out = render (lfo, 1, synced (quarter, Shape::sine), 0.0, 120.0, false);
     EXPECT_EQ (out[0], 1.0f);
 }
 
@@ -284,7 +296,7 @@ TEST (GlobalLfo, FreeRateIsClampedToAHundredthToFiftyHertz)
             GlobalLfo lfo;
             lfo.prepare (sr);
             // the free LFO ignores the host position
-            const auto out = render (lfo, 4000, freeRunning (c.rateHz, sine), 7.3, 120.0, playing);
+            const auto out = render (lfo, 4000, freeRunning (c.rateHz, Shape::sine), 7.3, 120.0, playing);
             for (size_t i = 0; i < out.size(); i += 3)
                 ASSERT_NEAR (out[i], std::sin (2.0 * pi * c.expectedHz * static_cast<double> (i) / sr), 1e-6)
                     << "rate " << c.rateHz << " sample " << i;
@@ -300,11 +312,12 @@ TEST (GlobalLfo, TempoAtOrBelowOneOrNotFiniteCountsAsOneBpm)
         {
             GlobalLfo reference;
             reference.prepare (100.0);
-            const auto expected = render (reference, 5000, synced (sixteenthTriplet, triangle), 0.3, 1.0, playing);
+            const auto expected
+                = render (reference, 5000, synced (sixteenthTriplet, Shape::triangle), 0.3, 1.0, playing);
 
             GlobalLfo lfo;
             lfo.prepare (100.0);
-            const auto out = render (lfo, 5000, synced (sixteenthTriplet, triangle), 0.3, bpm, playing);
+            const auto out = render (lfo, 5000, synced (sixteenthTriplet, Shape::triangle), 0.3, bpm, playing);
             expectBitEqual (out, expected);
         }
     }
@@ -312,7 +325,7 @@ TEST (GlobalLfo, TempoAtOrBelowOneOrNotFiniteCountsAsOneBpm)
     // and 1 BPM is slow: 1/16T lasts 10 seconds
     GlobalLfo lfo;
     lfo.prepare (100.0);
-    const auto out = render (lfo, 251, synced (sixteenthTriplet, sine), 0.0, nanD, false);
+    const auto out = render (lfo, 251, synced (sixteenthTriplet, Shape::sine), 0.0, nanD, false);
     EXPECT_NEAR (out[250], 1.0f, 1e-6f);
 }
 
@@ -325,33 +338,33 @@ TEST (GlobalLfo, ShapeValuesOverTheCycle)
     // through, so saw and square show their targets.
     struct Case
     {
-        int shape;
+        Shape shape;
         double phase;
         float expected;
     };
     const Case cases[] = {
-        { sine, 0.0, 0.0f },
-        { sine, 0.25, 1.0f },
-        { sine, 0.5, 0.0f },
-        { sine, 0.75, -1.0f },
-        { sine, 0.125, 0.70710678f },
-        { triangle, 0.0, 0.0f },
-        { triangle, 0.125, 0.5f },
-        { triangle, 0.25, 1.0f },
-        { triangle, 0.5, 0.0f },
-        { triangle, 0.625, -0.5f },
-        { triangle, 0.75, -1.0f },
-        { triangle, 0.875, -0.5f },
-        { saw, 0.0, -1.0f },
-        { saw, 0.25, -0.5f },
-        { saw, 0.5, 0.0f },
-        { saw, 0.75, 0.5f },
-        { saw, 0.875, 0.75f },
-        { square, 0.0, 1.0f },
-        { square, 0.25, 1.0f },
-        { square, 0.4990234375, 1.0f },
-        { square, 0.5, -1.0f },
-        { square, 0.75, -1.0f },
+        { Shape::sine, 0.0, 0.0f },
+        { Shape::sine, 0.25, 1.0f },
+        { Shape::sine, 0.5, 0.0f },
+        { Shape::sine, 0.75, -1.0f },
+        { Shape::sine, 0.125, 0.70710678f },
+        { Shape::triangle, 0.0, 0.0f },
+        { Shape::triangle, 0.125, 0.5f },
+        { Shape::triangle, 0.25, 1.0f },
+        { Shape::triangle, 0.5, 0.0f },
+        { Shape::triangle, 0.625, -0.5f },
+        { Shape::triangle, 0.75, -1.0f },
+        { Shape::triangle, 0.875, -0.5f },
+        { Shape::saw, 0.0, -1.0f },
+        { Shape::saw, 0.25, -0.5f },
+        { Shape::saw, 0.5, 0.0f },
+        { Shape::saw, 0.75, 0.5f },
+        { Shape::saw, 0.875, 0.75f },
+        { Shape::square, 0.0, 1.0f },
+        { Shape::square, 0.25, 1.0f },
+        { Shape::square, 0.4990234375, 1.0f },
+        { Shape::square, 0.5, -1.0f },
+        { Shape::square, 0.75, -1.0f },
     };
 
     for (const auto& c : cases)
@@ -359,7 +372,7 @@ TEST (GlobalLfo, ShapeValuesOverTheCycle)
         GlobalLfo lfo;
         lfo.prepare (1.0);
         const auto out = render (lfo, 1, synced (quarter, c.shape), 20.0 + c.phase, 120.0, true);
-        EXPECT_NEAR (out[0], c.expected, 1e-6f) << "shape " << c.shape << " phase " << c.phase;
+        EXPECT_NEAR (out[0], c.expected, 1e-6f) << c.shape << " phase " << c.phase;
     }
 }
 
@@ -371,14 +384,14 @@ TEST (GlobalLfo, SawSquareAndHoldGlideOverOnePointFiveMilliseconds)
     GlobalLfo lfo;
     lfo.prepare (sr);
     // square on its upper half, settled
-    const auto rising = render (lfo, 4000, synced (quarter, square), 0.0, 120.0, true);
+    const auto rising = render (lfo, 4000, synced (quarter, Shape::square), 0.0, 120.0, true);
     EXPECT_NEAR (rising[0], c, 1e-6f); // starts from 0
     EXPECT_NEAR (rising[71], 1.0 - std::exp (-1.0), 1e-3);
     // single-precision steps stall a few units of the last place below the target
     EXPECT_NEAR (rising[3999], 1.0f, 1e-5f);
 
     // the host jumps into the lower half: -1 is approached, not reached at once
-    const auto falling = render (lfo, 200, synced (quarter, square), 0.5, 120.0, true);
+    const auto falling = render (lfo, 200, synced (quarter, Shape::square), 0.5, 120.0, true);
     EXPECT_NEAR (falling[0], 1.0f - 2.0f * c, 1e-5f);
     EXPECT_NEAR (falling[71], 1.0 - 2.0 * (1.0 - std::exp (-1.0)), 1e-3);
 }
@@ -387,12 +400,12 @@ TEST (GlobalLfo, SineAndTriangleKeepTheSmootherWhereItWas)
 {
     GlobalLfo lfo;
     lfo.prepare (48000.0);
-    render (lfo, 4000, synced (quarter, square), 0.0, 120.0, true);
-    render (lfo, 500, synced (quarter, sine), 0.5, 120.0, true);
-    render (lfo, 500, synced (quarter, triangle), 0.5, 120.0, true);
+    render (lfo, 4000, synced (quarter, Shape::square), 0.0, 120.0, true);
+    render (lfo, 500, synced (quarter, Shape::sine), 0.5, 120.0, true);
+    render (lfo, 500, synced (quarter, Shape::triangle), 0.5, 120.0, true);
 
     // back on the square's upper half: the smoother still holds about +1
-    const auto out = render (lfo, 1, synced (quarter, square), 0.1, 120.0, true);
+    const auto out = render (lfo, 1, synced (quarter, Shape::square), 0.1, 120.0, true);
     EXPECT_GT (out[0], 0.9999f);
 }
 
@@ -404,7 +417,7 @@ TEST (GlobalLfo, SampleAndHoldDrawsTheXorshiftSequenceOnEveryWrap)
     // 0.5 Hz at a 1 Hz sample rate: the phase wraps on every second sample
     GlobalLfo lfo;
     lfo.prepare (1.0);
-    const auto out = render (lfo, 12, freeRunning (0.5f, sampleAndHold), 0.0, 120.0, false);
+    const auto out = render (lfo, 12, freeRunning (0.5f, Shape::sampleAndHold), 0.0, 120.0, false);
 
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_EQ (out[1], 0.0f);
@@ -419,20 +432,20 @@ TEST (GlobalLfo, SampleAndHoldDrawsTheXorshiftSequenceOnEveryWrap)
 // draws at the next wrap of the phase and not at once.
 TEST (GlobalLfo, SampleAndHoldAfterAnotherShapeDrawsAtTheNextWrap)
 {
-    for (const int shape : { sine, triangle, saw, square })
+    for (const Shape shape : { Shape::sine, Shape::triangle, Shape::saw, Shape::square })
     {
         SCOPED_TRACE (shape);
         // An eighth of a cycle per sample at a 1 Hz sample rate, so the phase is exact.
         GlobalLfo lfo;
         lfo.prepare (1.0);
-        const auto before = render (lfo, 7, freeRunning (0.125f, sampleAndHold), 0.0, 120.0, false);
+        const auto before = render (lfo, 7, freeRunning (0.125f, Shape::sampleAndHold), 0.0, 120.0, false);
         EXPECT_EQ (before.back(), 0.0f) << "no wrap yet, nothing drawn";
 
         // 0.875, then a wrap to 0 and 0.125
         render (lfo, 3, freeRunning (0.125f, shape), 0.0, 120.0, false);
 
         // 0.25 to 0.875, then the wrap
-        const auto out = render (lfo, 8, freeRunning (0.125f, sampleAndHold), 0.0, 120.0, false);
+        const auto out = render (lfo, 8, freeRunning (0.125f, Shape::sampleAndHold), 0.0, 120.0, false);
         for (size_t i = 0; i < 6; ++i)
             EXPECT_EQ (out[i], 0.0f) << "sample " << i << " is before the wrap";
         EXPECT_EQ (out[6], drawnValue (0));
@@ -443,7 +456,7 @@ TEST (GlobalLfo, SampleAndHoldAfterAnotherShapeDrawsAtTheNextWrap)
 TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
 {
     GlobalLfo lfo;
-    const auto settings = freeRunning (0.5f, sampleAndHold);
+    const auto settings = freeRunning (0.5f, Shape::sampleAndHold);
 
     lfo.prepare (1.0);
     const auto first = render (lfo, 20, settings, 0.0, 120.0, false);
@@ -453,7 +466,7 @@ TEST (GlobalLfo, SampleAndHoldRestartsAfterEveryPrepare)
         // 0.37 of a cycle per sample: the phase wraps, values are drawn and the last
         // phase is left high, so a prepare that kept the phase, the previous phase,
         // the held value or the generator would start differently
-        const auto disturbance = render (lfo, 137, freeRunning (0.37f, sampleAndHold), 0.0, 120.0, false);
+        const auto disturbance = render (lfo, 137, freeRunning (0.37f, Shape::sampleAndHold), 0.0, 120.0, false);
         ASSERT_NE (disturbance.back(), 0.0f);
         lfo.prepare (rate);
         lfo.prepare (1.0);
@@ -471,12 +484,12 @@ TEST (GlobalLfo, SampleAndHoldIsSilentUntilTheFirstWrapAtAudioRates)
         if (disturbed)
         {
             // one wrap at 7.3 Hz: a value drawn and smoothed in, the phase left at about 0.66
-            const auto before = render (lfo, 10000, freeRunning (7.3f, sampleAndHold), 0.0, 120.0, false);
+            const auto before = render (lfo, 10000, freeRunning (7.3f, Shape::sampleAndHold), 0.0, 120.0, false);
             ASSERT_NEAR (before.back(), drawnValue (0), 1e-4f);
         }
         lfo.prepare (sr);
         // 50 Hz: the first wrap is at sample 960
-        const auto out = render (lfo, 2400, freeRunning (50.0f, sampleAndHold), 0.0, 120.0, false);
+        const auto out = render (lfo, 2400, freeRunning (50.0f, Shape::sampleAndHold), 0.0, 120.0, false);
         for (int i = 0; i < 959; ++i)
             ASSERT_EQ (out[static_cast<size_t> (i)], 0.0f) << "sample " << i << (disturbed ? ", after playing" : "");
         EXPECT_NE (out[962], 0.0f);
@@ -492,12 +505,12 @@ TEST (GlobalLfo, SawStartsFromRestAfterEveryPrepare)
     const double firstStep = 1.0 - std::exp (-1.0 / (0.0015 * sr));
     GlobalLfo lfo;
     lfo.prepare (sr);
-    EXPECT_NEAR (render (lfo, 1, freeRunning (1.0f, saw), 0.0, 120.0, false)[0], -firstStep, 1e-6);
+    EXPECT_NEAR (render (lfo, 1, freeRunning (1.0f, Shape::saw), 0.0, 120.0, false)[0], -firstStep, 1e-6);
 
     // a square held high for a while leaves the smoother at +1 and the phase off zero
-    ASSERT_NEAR (render (lfo, 5000, freeRunning (2.0f, square), 0.0, 120.0, false).back(), 1.0f, 1e-4f);
+    ASSERT_NEAR (render (lfo, 5000, freeRunning (2.0f, Shape::square), 0.0, 120.0, false).back(), 1.0f, 1e-4f);
     lfo.prepare (sr);
-    const auto out = render (lfo, 2, freeRunning (1.0f, saw), 0.0, 120.0, false);
+    const auto out = render (lfo, 2, freeRunning (1.0f, Shape::saw), 0.0, 120.0, false);
     EXPECT_NEAR (out[0], -firstStep, 1e-6);
     // from phase 0: the second target is 2 / 48000 above -1
     EXPECT_NEAR (out[1], out[0] + (-1.0 + 2.0 / sr - out[0]) * firstStep, 1e-6);
@@ -507,7 +520,7 @@ TEST (GlobalLfo, HostJumpBackwardsDrawsAtTheFirstSample)
 {
     GlobalLfo lfo;
     lfo.prepare (1.0);
-    const auto settings = synced (quarter, sampleAndHold);
+    const auto settings = synced (quarter, Shape::sampleAndHold);
 
     EXPECT_EQ (render (lfo, 1, settings, 0.5, 1.0, true)[0], 0.0f);
     // forwards within the cycle: nothing new
@@ -518,11 +531,34 @@ TEST (GlobalLfo, HostJumpBackwardsDrawsAtTheFirstSample)
     EXPECT_EQ (render (lfo, 1, settings, 3.1, 1.0, true)[0], drawnValue (1));
 }
 
+// The shapes are numbered as the host's menu lists them, so each entry plays the shape it names.
+TEST (GlobalLfo, EachShapeChoicePlaysTheShapeItNames)
+{
+    LayoutProcessor processor;
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.state.getParameter ("lfoShape"));
+    ASSERT_NE (choice, nullptr);
+
+    struct Case
+    {
+        const char* text;
+        Shape shape;
+    };
+    const Case cases[] = { { "Sine", Shape::sine }, { "Tri", Shape::triangle }, { "Saw", Shape::saw },
+        { "Square", Shape::square }, { "S&H", Shape::sampleAndHold } };
+    ASSERT_EQ (choice->choices.size(), static_cast<int> (std::size (cases)));
+    for (const auto& c : cases)
+    {
+        const int index = choice->choices.indexOf (c.text);
+        ASSERT_GE (index, 0) << c.text;
+        EXPECT_EQ (GlobalLfo::shapeOf (index), c.shape) << c.text;
+    }
+}
+
 TEST (GlobalLfo, ShapeOutsideTheListPlaysSampleAndHold)
 {
     GlobalLfo reference;
     reference.prepare (1.0);
-    const auto expected = render (reference, 40, freeRunning (0.25f, sampleAndHold), 0.0, 120.0, false);
+    const auto expected = render (reference, 40, freeRunning (0.25f, Shape::sampleAndHold), 0.0, 120.0, false);
 
     for (int shape : { 5, 17, -1, INT_MAX, INT_MIN })
     {
@@ -534,7 +570,7 @@ TEST (GlobalLfo, ShapeOutsideTheListPlaysSampleAndHold)
 
 TEST (GlobalLfo, BlocksJoinSeamlessly)
 {
-    for (int shape : { sine, triangle, saw, square, sampleAndHold })
+    for (Shape shape : { Shape::sine, Shape::triangle, Shape::saw, Shape::square, Shape::sampleAndHold })
     {
         GlobalLfo reference;
         reference.prepare (44100.0);
@@ -610,16 +646,16 @@ TEST_P (GlobalLfoUnneeded, BlocksReadLaterMatchAnLfoReadThroughout)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shapes, GlobalLfoUnneeded,
-    ::testing::Values (UnneededCase { "free sine", freeRunning (3.7f, sine), false },
-        UnneededCase { "free triangle", freeRunning (3.7f, triangle), false },
-        UnneededCase { "free saw", freeRunning (3.7f, saw), false },
-        UnneededCase { "free square", freeRunning (3.7f, square), false },
-        UnneededCase { "free sample and hold", freeRunning (3.7f, sampleAndHold), false },
+    ::testing::Values (UnneededCase { "free sine", freeRunning (3.7f, Shape::sine), false },
+        UnneededCase { "free triangle", freeRunning (3.7f, Shape::triangle), false },
+        UnneededCase { "free saw", freeRunning (3.7f, Shape::saw), false },
+        UnneededCase { "free square", freeRunning (3.7f, Shape::square), false },
+        UnneededCase { "free sample and hold", freeRunning (3.7f, Shape::sampleAndHold), false },
         UnneededCase { "free shape outside the list", freeRunning (3.7f, 9), false },
-        UnneededCase { "synced saw, playing", synced (eighth, saw), true },
-        UnneededCase { "synced square, playing", synced (dottedEighth, square), true },
-        UnneededCase { "synced sample and hold, playing", synced (sixteenth, sampleAndHold), true },
-        UnneededCase { "synced sample and hold, stopped", synced (sixteenthTriplet, sampleAndHold), false }));
+        UnneededCase { "synced saw, playing", synced (eighth, Shape::saw), true },
+        UnneededCase { "synced square, playing", synced (dottedEighth, Shape::square), true },
+        UnneededCase { "synced sample and hold, playing", synced (sixteenth, Shape::sampleAndHold), true },
+        UnneededCase { "synced sample and hold, stopped", synced (sixteenthTriplet, Shape::sampleAndHold), false }));
 
 // ---------------------------------------------------------------------------
 // Bad input
@@ -627,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P (Shapes, GlobalLfoUnneeded,
 TEST (GlobalLfo, WritesExactlyTheRequestedSamples)
 {
     const float sentinel = -77.0f;
-    for (int shape : { sine, triangle, saw, square, sampleAndHold })
+    for (Shape shape : { Shape::sine, Shape::triangle, Shape::saw, Shape::square, Shape::sampleAndHold })
     {
         for (int n : { -5, 0, 1, 7, 512 })
         {
@@ -648,14 +684,14 @@ TEST (GlobalLfo, WritesExactlyTheRequestedSamples)
     }
 
     GlobalLfo lfo;
-    lfo.render (nullptr, 64, synced (quarter, sine), 0.0, 120.0, true);
+    lfo.render (nullptr, 64, synced (quarter, Shape::sine), 0.0, 120.0, true);
 }
 
 TEST (GlobalLfo, UnpreparedLfoRunsAt44100)
 {
     GlobalLfo lfo;
     // 120 BPM on "1/4": 2 cycles per second
-    const auto out = render (lfo, 5000, synced (quarter, sine), 0.0, 120.0, false);
+    const auto out = render (lfo, 5000, synced (quarter, Shape::sine), 0.0, 120.0, false);
     for (size_t i = 0; i < out.size(); i += 11)
         ASSERT_NEAR (out[i], std::sin (2.0 * pi * 2.0 * static_cast<double> (i) / 44100.0), 1e-6) << i;
 }
@@ -664,7 +700,7 @@ TEST (GlobalLfo, SampleRateBelowOneOrNotANumberCountsAsOne)
 {
     for (double rate : { 0.0, -48000.0, nanD, -infD, 0.5 })
     {
-        for (int shape : { sine, saw, sampleAndHold })
+        for (Shape shape : { Shape::sine, Shape::saw, Shape::sampleAndHold })
         {
             GlobalLfo reference;
             reference.prepare (1.0);
@@ -683,9 +719,9 @@ TEST (GlobalLfo, OutputStaysWithinOneForEveryInput)
     const double tempos[] = { 138.0, nanD, infD, -infD, 0.0, 1.0e6, 1.0e300, std::numeric_limits<double>::max() };
     const double positions[] = { 0.0, -0.001, -1.0e-300, -1.0e6 + 0.1, 1.0e15 + 0.3, 1.0e300, -1.0e300,
         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), infD, -infD, nanD };
-    LfoSettings settingsList[] = { synced (quarter, sine), synced (sixteenthTriplet, saw), synced (-3, triangle),
-        synced (99, square), synced (whole, sampleAndHold), freeRunning (nanF, saw), freeRunning (infF, square),
-        freeRunning (50.0f, sampleAndHold) };
+    LfoSettings settingsList[] = { synced (quarter, Shape::sine), synced (sixteenthTriplet, Shape::saw),
+        synced (-3, Shape::triangle), synced (99, Shape::square), synced (whole, Shape::sampleAndHold),
+        freeRunning (nanF, Shape::saw), freeRunning (infF, Shape::square), freeRunning (50.0f, Shape::sampleAndHold) };
 
     for (double rate : rates)
         for (const auto& settings : settingsList)
@@ -710,8 +746,8 @@ TEST (GlobalLfo, PositionThatIsNotANumberContinuesLikeAStoppedHost)
     {
         GlobalLfo lfo;
         lfo.prepare (48000.0);
-        render (lfo, 0, synced (quarter, sine), 10.25, 120.0, true);
-        const auto out = render (lfo, 1, synced (quarter, sine), ppq, 120.0, true);
+        render (lfo, 0, synced (quarter, Shape::sine), 10.25, 120.0, true);
+        const auto out = render (lfo, 1, synced (quarter, Shape::sine), ppq, 120.0, true);
         EXPECT_EQ (out[0], 1.0f) << "ppq " << ppq;
     }
 }
@@ -722,7 +758,7 @@ TEST (GlobalLfo, HugeIncrementsStillWrapIntoOneCycle)
     // phase must still wrap into one cycle so the saw stays inside -1..1
     GlobalLfo lfo;
     lfo.prepare (0.0);
-    const auto out = render (lfo, 200, synced (sixteenthTriplet, saw), 0.0, 138.0, false);
+    const auto out = render (lfo, 200, synced (sixteenthTriplet, Shape::saw), 0.0, 138.0, false);
     // saw shows 2p - 1 straight at this rate: the fractional part of 13.8 k
     for (size_t k = 0; k < out.size(); ++k)
     {
