@@ -2,6 +2,7 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/CompilerHints.h"
+#include "engine/DelayLanes.h"
 #include "engine/simd/LaneMinMax.h"
 
 #include <cmath>
@@ -79,19 +80,14 @@ inline float rationalTanh (float y) noexcept
 
 // Linear interpolation d samples back from index w of a circular buffer: d is clamped to
 // 1 .. size - 2 first, and a NaN delay lands on the shortest one rather than an undefined index.
+// The one-lane form of the vector loops' delay reads.
 inline float readInterpolated (const float* buffer, int bufferSize, int w, float d) noexcept
 {
-    const float maxDelay = static_cast<float> (bufferSize - 2);
-    d = d > 1.0f ? d : 1.0f;
-    d = d < maxDelay ? d : maxDelay;
-    const int k = static_cast<int> (d);
-    const float f = d - static_cast<float> (k);
-    int a = w - k;
-    if (a < 0)
-        a += bufferSize;
-    int b = a - 1;
-    if (b < 0)
-        b += bufferSize;
-    return buffer[a] * (1.0f - f) + buffer[b] * f;
+    DelayLanes::clampDelay (d, static_cast<float> (bufferSize - 2));
+    int newer, older;
+    float f, out;
+    DelayLanes::locate (newer, older, f, d, w, bufferSize);
+    DelayLanes::interpolate (out, buffer[newer], buffer[older], f);
+    return out;
 }
 } // namespace AudioMath

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "processor/FdnReverbSample.h"
-
 namespace
 {
 constexpr double diffuserTimesMs[FdnReverb::numDiffusers] = { 3.3, 5.1, 7.3, 11.3 };
@@ -48,23 +46,6 @@ int primeAtLeast (int n) noexcept
 int roundToInt (double value) noexcept
 {
     return static_cast<int> (std::round (value));
-}
-
-// Natural-order Walsh-Hadamard transform divided by 4: orthonormal for 16 values.
-inline void hadamard16 (float* v) noexcept
-{
-    for (int h = 1; h < FdnReverb::numLines; h *= 2)
-        for (int g = 0; g < FdnReverb::numLines; g += 2 * h)
-            for (int i = g; i < g + h; ++i)
-            {
-                const float a = v[i];
-                const float b = v[i + h];
-                v[i] = a + b;
-                v[i + h] = a - b;
-            }
-
-    for (int n = 0; n < FdnReverb::numLines; ++n)
-        v[n] *= 0.25f;
 }
 } // namespace
 
@@ -219,16 +200,6 @@ float FdnReverb::peakOfLastWrites (int numSamples) const noexcept
     return peak;
 }
 
-void FdnReverb::advanceLineDelays (const double* lineSines) noexcept
-{
-    const float modDepth = current.modDepth;
-    for (int n = 0; n < numLines; ++n)
-    {
-        const float target = static_cast<float> (lineLength[n]) + static_cast<float> (lineSines[n]) * modDepth;
-        AudioMath::glideTowards (lineDelay[n], target, smoothingCoeff);
-    }
-}
-
 void FdnReverb::rest (int numSamples) noexcept
 {
     if (!resting)
@@ -237,22 +208,7 @@ void FdnReverb::rest (int numSamples) noexcept
         resting = true;
     }
 
-    // Once a sample's smoothing changes nothing, no later one in this block will.
-    int i = 0;
-    for (bool settled = false; i < numSamples && !settled; ++i)
-    {
-        const Settings before = current;
-        smoothSettings();
-        settled = std::equal (before.feedback.begin(), before.feedback.end(), current.feedback.begin())
-            && std::equal (before.dampCoeff.begin(), before.dampCoeff.end(), current.dampCoeff.begin())
-            && before.highPassCoeff == current.highPassCoeff && before.preDelay == current.preDelay
-            && before.modDepth == current.modDepth && before.earlyLevel == current.earlyLevel
-            && before.width == current.width && before.loopDrive == current.loopDrive
-            && before.dryGain == current.dryGain && before.wetGain == current.wetGain;
-        advanceLineDelays (modulators.advance() + numDiffusers);
-    }
-
-    (this->*restLines) (numSamples - i);
+    (this->*restLines) (numSamples);
 
     // Zeros over zeros: only the positions move.
     auto moved = [numSamples] (int position, int size) noexcept
@@ -313,73 +269,6 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
         current = targets;
         primed = true;
     }
-}
-
-KELVO_ALWAYS_INLINE void FdnReverb::smoothLineSettings() noexcept
-{
-    for (int n = 0; n < numLines; ++n)
-        AudioMath::glideTowards (current.feedback[n], targets.feedback[n], smoothingCoeff);
-    for (int n = 0; n < numLines; ++n)
-        AudioMath::glideTowards (current.dampCoeff[n], targets.dampCoeff[n], smoothingCoeff);
-}
-
-void FdnReverb::smoothSettings() noexcept
-{
-    smoothLineSettings();
-    smoothSharedSettings();
-}
-
-void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) noexcept
-{
-    float* const storage = lineStorage.data();
-    alignas (32) float injectSign[numLines];
-    for (int n = 0; n < numLines; ++n)
-        injectSign[n] = (n & 1) == 0 ? 1.0f : -1.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float inL = left[i];
-        const float inR = right != nullptr ? right[i] : inL;
-        smoothLineSettings();
-        const double* sines = modulators.advance();
-        const float inject = frontSample (inL, inR, sines);
-
-        advanceLineDelays (sines + numDiffusers);
-
-        alignas (32) float v[numLines];
-        for (int n = 0; n < numLines; ++n)
-            v[n] = AudioMath::readInterpolated (
-                storage + lineOffset[n], lineBufferSize[n], lineWritePos[n], lineDelay[n]);
-
-        hadamard16 (v);
-
-        const float drive = current.loopDrive;
-        alignas (32) float feedbackOut[numLines];
-        for (int n = 0; n < numLines; ++n)
-        {
-            AudioMath::glideTowards (dampState[n], v[n], current.dampCoeff[n]);
-            AudioMath::glideTowards (highPassState[n], dampState[n], current.highPassCoeff);
-            float y = (dampState[n] - highPassState[n]) * drive;
-            AudioMath::clampToThree (y, y);
-            y = AudioMath::rationalTanh (y) / drive;
-            feedbackOut[n] = y * current.feedback[n] + injectSign[n] * inject;
-        }
-
-        for (int n = 0; n < numLines; ++n)
-        {
-            storage[lineOffset[n] + lineWritePos[n]] = feedbackOut[n];
-            if (++lineWritePos[n] >= lineBufferSize[n])
-                lineWritePos[n] = 0;
-        }
-
-        outputSample (v, left, right, i, inL, inR);
-    }
-}
-
-void FdnReverb::restLinesGeneric (int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        advanceLineDelays (modulators.advance() + numDiffusers);
 }
 
 bool FdnReverb::useSimdPath (SimdPath path) noexcept

@@ -98,28 +98,26 @@ public:
 
 private:
     void computeTargets (float size, float mix) noexcept;
-    void smoothSettings() noexcept;
     void smoothSharedSettings() noexcept;
+    static bool sharedSettingsEqual (const Settings& a, const Settings& b) noexcept;
     void clearSignal() noexcept;
     float frontSample (float inL, float inR, const double* sines) noexcept;
     void outputSample (const float* v, float* left, float* right, int i, float inL, float inR) noexcept;
-    void smoothLineSettings() noexcept;
-    void processLinesGeneric (float* left, float* right, int numSamples) noexcept;
-    // The modulated line delays moving on through a rest, settings settled.
-    void restLinesGeneric (int numSamples) noexcept;
-#if KELVO_X86_DISPATCH
-    // The vector paths: one template over the lane width (reverb/FdnReverbLineLanes.h), built for each
-    // path's instruction set in FdnReverbVector.cpp.
+    // The lines of every path: one template over the lane width (reverb/FdnReverbLineLanes.h), built for
+    // each path's instruction set in FdnReverbVector.cpp. Resting, the settings glide on until they settle
+    // and the modulated line delays move on.
     template <int width> struct LineLanes;
     template <int width> void processLinesInLanes (float* left, float* right, int numSamples) noexcept;
     template <int width> void restLinesInLanes (int numSamples) noexcept;
+    void processLinesGeneric (float* left, float* right, int numSamples) noexcept;
+    void restLinesGeneric (int numSamples) noexcept;
+#if KELVO_X86_DISPATCH
     void processLinesAvx2 (float* left, float* right, int numSamples) noexcept;
     void processLinesAvx512 (float* left, float* right, int numSamples) noexcept;
     void restLinesAvx2 (int numSamples) noexcept;
     void restLinesAvx512 (int numSamples) noexcept;
 #endif
     void rest (int numSamples) noexcept;
-    void advanceLineDelays (const double* lineSines) noexcept;
     float peakOfLastWrites (int numSamples) const noexcept;
     int restSpan() const noexcept;
 

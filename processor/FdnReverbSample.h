@@ -5,9 +5,8 @@
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
 
-// The reverb's per-sample steps that every path shares, inlined into each path's loop (FdnReverb.cpp
-// holds the generic path, reverb/FdnReverbLineLanes.h the vector ones; all built without fused
-// multiply-adds).
+// The reverb's per-sample steps in front of and behind the lines, inlined into each path's loop
+// (reverb/FdnReverbLineLanes.h; all built without fused multiply-adds).
 
 namespace FdnReverbConstants
 {
@@ -26,6 +25,14 @@ KELVO_ALWAYS_INLINE void FdnReverb::smoothSharedSettings() noexcept
     AudioMath::glideTowards (current.dryGain, targets.dryGain, c);
     AudioMath::glideTowards (current.wetGain, targets.wetGain, c);
     AudioMath::glideTowards (current.preDelay, targets.preDelay, preDelaySmoothingCoeff);
+}
+
+// Whether the settings every line shares are the same in a and b.
+KELVO_ALWAYS_INLINE bool FdnReverb::sharedSettingsEqual (const Settings& a, const Settings& b) noexcept
+{
+    return a.highPassCoeff == b.highPassCoeff && a.preDelay == b.preDelay && a.modDepth == b.modDepth
+        && a.earlyLevel == b.earlyLevel && a.width == b.width && a.loopDrive == b.loopDrive && a.dryGain == b.dryGain
+        && a.wetGain == b.wetGain;
 }
 
 // Everything in front of the lines for one sample: the shared settings' smoothing, the

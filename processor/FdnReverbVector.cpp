@@ -1,8 +1,18 @@
 #include "processor/reverb/FdnReverbLineLanes.h"
 
-// The reverb's vector paths: the one lane template of reverb/FdnReverbLineLanes.h, built for AVX2 with
-// two vectors of eight lines and for AVX-512 with one of sixteen. The target is built without fused
-// multiply-adds, so each lane rounds as the generic path does.
+// The reverb's paths: the one lane template of reverb/FdnReverbLineLanes.h, built for any CPU with four
+// vectors of four lines, for AVX2 with two vectors of eight and for AVX-512 with one of sixteen. The
+// target is built without fused multiply-adds, so each lane rounds alike on every path.
+void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) noexcept
+{
+    processLinesInLanes<4> (left, right, numSamples);
+}
+
+void FdnReverb::restLinesGeneric (int numSamples) noexcept
+{
+    restLinesInLanes<4> (numSamples);
+}
+
 #if KELVO_X86_DISPATCH
 KELVO_TARGET_AVX2 void FdnReverb::processLinesAvx2 (float* left, float* right, int numSamples) noexcept
 {

@@ -1,10 +1,9 @@
 #include "processor/StereoChorus.h"
 
-#include "processor/DelayLanes.h"
-
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
 #include "engine/CompilerHints.h"
+#include "engine/DelayLanes.h"
 #include "engine/simd/Lanes.h"
 
 #include <algorithm>

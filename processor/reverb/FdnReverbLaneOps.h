@@ -9,11 +9,13 @@
 #include <immintrin.h>
 #endif
 
-// The few steps of the reverb's vector paths that a plain lane expression does not say, each written once.
+// The few steps of the reverb's lane loops that a plain lane expression does not say, each written once.
 // The butterfly's partner swaps and lane picks are constant shuffles, which the compiler lowers to one
-// permute and one blend per stage at any width. The gather, the scatter and the sixteen-lane join are the
-// x86 instructions of their width: only they need an instruction set, so only they carry one (and are
-// not forced inline), and the path's entry point, built for that set, takes them in.
+// permute and one blend per stage at any width. The gather and scatter come in a portable form, one lane
+// at a time, for the widths that have no instruction for them (four lanes everywhere, eight for the
+// scatter); the AVX2 and AVX-512 gathers, the AVX-512 scatter and the sixteen-lane join are the x86
+// instructions of their width. Only those need an instruction set, so only they carry one (and are not
+// forced inline), and the path's entry point, built for that set, takes them in.
 namespace FdnReverbLaneOps
 {
 // One stage of the Walsh-Hadamard butterfly: lane n meets lane n ^ apart; the lane with that bit clear
@@ -34,7 +36,8 @@ template <class V> KELVO_ALWAYS_INLINE void butterflies (V& x) noexcept
     constexpr auto lanes = std::make_integer_sequence<int, simd::widthOf<V>> {};
     butterflyStage<1> (x, lanes);
     butterflyStage<2> (x, lanes);
-    butterflyStage<4> (x, lanes);
+    if constexpr (simd::widthOf<V> >= 8)
+        butterflyStage<4> (x, lanes);
     if constexpr (simd::widthOf<V> == 16)
         butterflyStage<8> (x, lanes);
 }
@@ -55,6 +58,29 @@ KELVO_ALWAYS_INLINE void joinHalves (
     typename simd::FloatLanes<2 * simd::widthOf<V>>::Vector& out, const V& low, const V& high) noexcept
 {
     joinHalves (out, low, high, std::make_integer_sequence<int, 2 * simd::widthOf<V>> {});
+}
+
+// base[index], lane by lane, one load each.
+KELVO_ALWAYS_INLINE void gather (simd::Float4& out, const float* base, const simd::Int4& index) noexcept
+{
+    out = simd::Float4 { base[index[0]], base[index[1]], base[index[2]], base[index[3]] };
+}
+
+// base[index] = value, lane by lane, for vectors without a scatter: their lanes go out one by one from a
+// copy on the stack, in lane order.
+template <class V, class I, int count>
+KELVO_ALWAYS_INLINE void scatter (float* base, const I (&index)[count], const V (&value)[count]) noexcept
+{
+    constexpr int width = simd::widthOf<V>;
+    alignas (sizeof (V)) int indices[count * width];
+    alignas (sizeof (V)) float values[count * width];
+    for (int h = 0; h < count; ++h)
+    {
+        simd::storeAligned (values + width * h, value[h]);
+        simd::storeAligned (indices + width * h, index[h]);
+    }
+    for (int n = 0; n < count * width; ++n)
+        base[indices[n]] = values[n];
 }
 
 #if KELVO_X86_DISPATCH
@@ -80,21 +106,7 @@ KELVO_TARGET_AVX512F inline void gather (simd::Float16& out, const float* base, 
     out = (simd::Float16)_mm512_mask_i32gather_ps (_mm512_setzero_ps(), 0xFFFF, (__m512i)index, base, 4);
 }
 
-// base[index] = value, lane by lane. Eight-lane vectors have no scatter: their lanes go out one by one
-// from a copy on the stack, in lane order.
-KELVO_ALWAYS_INLINE void scatter (float* base, const simd::Int8 (&index)[2], const simd::Float8 (&value)[2]) noexcept
-{
-    alignas (32) int indices[16];
-    alignas (32) float values[16];
-    for (int h = 0; h < 2; ++h)
-    {
-        simd::storeAligned (values + 8 * h, value[h]);
-        simd::storeAligned (indices + 8 * h, index[h]);
-    }
-    for (int n = 0; n < 16; ++n)
-        base[indices[n]] = values[n];
-}
-
+// base[index] = value, lane by lane, in one scatter.
 KELVO_TARGET_AVX512F inline void scatter (
     float* base, const simd::Int16 (&index)[1], const simd::Float16 (&value)[1]) noexcept
 {
@@ -105,10 +117,19 @@ KELVO_TARGET_AVX512F inline void scatter (
 // width doubles from source, rounded to floats.
 template <class V> KELVO_ALWAYS_INLINE void loadDoublesAsFloats (V& out, const double* source) noexcept
 {
-    using Half = typename simd::FloatLanes<simd::widthOf<V> / 2>::Vector;
-    DoublesOf<Half> low, high;
-    simd::load (low, source);
-    simd::load (high, source + simd::widthOf<Half>);
-    joinHalves (out, __builtin_convertvector(low, Half), __builtin_convertvector(high, Half));
+    if constexpr (simd::widthOf<V> == 4)
+    {
+        simd::Double4 wide;
+        simd::load (wide, source);
+        out = __builtin_convertvector(wide, V);
+    }
+    else
+    {
+        using Half = typename simd::FloatLanes<simd::widthOf<V> / 2>::Vector;
+        DoublesOf<Half> low, high;
+        simd::load (low, source);
+        simd::load (high, source + simd::widthOf<Half>);
+        joinHalves (out, __builtin_convertvector(low, Half), __builtin_convertvector(high, Half));
+    }
 }
 } // namespace FdnReverbLaneOps

@@ -1,27 +1,29 @@
 #pragma once
 
-#include "processor/DelayLanes.h"
 #include "processor/FdnReverbSample.h"
-#include "engine/simd/LaneMinMax.h"
 #include "processor/reverb/FdnReverbLaneOps.h"
 
 #include "engine/AudioMath.h"
+#include "engine/DelayLanes.h"
+#include "engine/simd/LaneMinMax.h"
 #include "engine/simd/Lanes.h"
 
-#if KELVO_X86_DISPATCH
-// The reverb's sixteen lines in vectors of `width` lanes: two vectors of eight for AVX2, one of sixteen
-// for AVX-512. Each sample does what processLinesGeneric does, lane for lane, in the same order and with
-// the same operands, so the paths round alike: the modulated delay's glide, the interpolated read, the
-// Hadamard mix (a butterfly within each vector, then across the two vectors of eight), the damping and
-// high-pass glides, the saturator and the write back with the input injected. The whole state stays in
-// registers for a block. Built only inside the entry points of FdnReverbVector.cpp, which set the
-// instruction set.
+#include <type_traits>
+
+// The reverb's sixteen lines in vectors of `width` lanes: four vectors of four for the generic path (and
+// every CPU off x86), two of eight for AVX2, one of sixteen for AVX-512. Every path runs the same steps,
+// each lane as one line, in the same order and with the same operands, so the paths round alike: the
+// modulated delay's glide, the interpolated read, the Hadamard mix (a butterfly within each vector, then
+// across the vectors), the damping and high-pass glides, the saturator and the write back with the input
+// injected. The whole state stays in registers for a block. Built only inside the entry points of
+// FdnReverbVector.cpp, which set the instruction set.
 template <int width> struct FdnReverb::LineLanes
 {
     using Float = typename simd::FloatLanes<width>::Vector;
     using Int = typename simd::FloatLanes<width>::Mask;
-    // The modulators' groups for the line lanes: as many doubles as half a vector of floats holds lanes.
-    using SineGroup = FdnReverbLaneOps::DoublesOf<typename simd::FloatLanes<width / 2>::Vector>;
+    // The modulators' groups for the line lanes: as many doubles as half a vector of floats holds lanes,
+    // and at least four.
+    using SineGroup = std::conditional_t<width == 16, simd::Double8, simd::Double4>;
     static constexpr int count = numLines / width;
 
     Float base[count], delay[count];
@@ -46,9 +48,9 @@ template <int width> struct FdnReverb::LineLanes
             simd::storeAligned (reverb.lineDelay.data() + width * h, delay[h]);
     }
 
-    KELVO_ALWAYS_INLINE void loadNetwork (const FdnReverb& reverb) noexcept
+    // The lines' smoothed settings, current and target.
+    KELVO_ALWAYS_INLINE void loadSettings (const FdnReverb& reverb) noexcept
     {
-        loadDelays (reverb);
         for (int h = 0; h < count; ++h)
         {
             const int n = width * h;
@@ -56,6 +58,25 @@ template <int width> struct FdnReverb::LineLanes
             simd::load (feedbackTarget[h], reverb.targets.feedback.data() + n);
             simd::load (dampCoeff[h], reverb.current.dampCoeff.data() + n);
             simd::load (dampTarget[h], reverb.targets.dampCoeff.data() + n);
+        }
+    }
+
+    KELVO_ALWAYS_INLINE void storeSettings (FdnReverb& reverb) const noexcept
+    {
+        for (int h = 0; h < count; ++h)
+        {
+            simd::store (reverb.current.feedback.data() + width * h, feedback[h]);
+            simd::store (reverb.current.dampCoeff.data() + width * h, dampCoeff[h]);
+        }
+    }
+
+    KELVO_ALWAYS_INLINE void loadNetwork (const FdnReverb& reverb) noexcept
+    {
+        loadDelays (reverb);
+        loadSettings (reverb);
+        for (int h = 0; h < count; ++h)
+        {
+            const int n = width * h;
             simd::load (size[h], reverb.lineBufferSize.data() + n);
             simd::load (offset[h], reverb.lineOffset.data() + n);
             simd::load (writePos[h], reverb.lineWritePos.data() + n);
@@ -68,14 +89,13 @@ template <int width> struct FdnReverb::LineLanes
     KELVO_ALWAYS_INLINE void storeNetwork (FdnReverb& reverb) const noexcept
     {
         storeDelays (reverb);
+        storeSettings (reverb);
         for (int h = 0; h < count; ++h)
         {
             const int n = width * h;
             simd::store (reverb.lineWritePos.data() + n, writePos[h]);
             simd::storeAligned (reverb.dampState.data() + n, damp[h]);
             simd::storeAligned (reverb.highPassState.data() + n, highPass[h]);
-            simd::store (reverb.current.feedback.data() + n, feedback[h]);
-            simd::store (reverb.current.dampCoeff.data() + n, dampCoeff[h]);
         }
     }
 
@@ -90,13 +110,19 @@ template <int width> struct FdnReverb::LineLanes
         }
     }
 
-    KELVO_ALWAYS_INLINE void smoothLineSettings (float c) noexcept
+    // Each line's feedback gain and damping coefficient glide towards their targets. Returns whether
+    // none of them moved: the smoothers at their fixed points.
+    KELVO_ALWAYS_INLINE bool smoothLineSettings (float c) noexcept
     {
+        Int moved {};
         for (int h = 0; h < count; ++h)
         {
+            const Float feedbackBefore = feedback[h], dampBefore = dampCoeff[h];
             AudioMath::glideTowards (feedback[h], feedbackTarget[h], c);
             AudioMath::glideTowards (dampCoeff[h], dampTarget[h], c);
+            moved |= (feedback[h] != feedbackBefore) | (dampCoeff[h] != dampBefore);
         }
+        return !simd::anyLane (moved);
     }
 
     // Every line read at its delay, then mixed by the Hadamard matrix over 4.
@@ -115,13 +141,16 @@ template <int width> struct FdnReverb::LineLanes
             DelayLanes::interpolate (v[h], newerValue, olderValue, f);
             FdnReverbLaneOps::butterflies (v[h]);
         }
-        if constexpr (count == 2)
-        {
-            const Float low = v[0] + v[1];
-            const Float high = v[0] - v[1];
-            v[0] = low;
-            v[1] = high;
-        }
+        // The butterfly's wider stages pair whole vectors: h with h + apart.
+        for (int apart = 1; apart < count; apart *= 2)
+            for (int h = 0; h < count; ++h)
+                if ((h & apart) == 0)
+                {
+                    const Float low = v[h] + v[h + apart];
+                    const Float high = v[h] - v[h + apart];
+                    v[h] = low;
+                    v[h + apart] = high;
+                }
         for (int h = 0; h < count; ++h)
             v[h] = v[h] * 0.25f;
     }
@@ -190,18 +219,32 @@ KELVO_ALWAYS_INLINE void FdnReverb::processLinesInLanes (float* left, float* rig
     lanes.storeNetwork (*this);
 }
 
+// The lines at rest: their settings glide on until a sample leaves every one of them as it was (no later
+// sample of the block will then move them), and their modulated delays move on throughout.
 template <int width> KELVO_ALWAYS_INLINE void FdnReverb::restLinesInLanes (int numSamples) noexcept
 {
     using Lanes = LineLanes<width>;
     const float smoothing = smoothingCoeff;
-    const float modDepth = current.modDepth;
     Lanes lanes;
     lanes.loadDelays (*this);
+    lanes.loadSettings (*this);
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (bool settled = false; i < numSamples && !settled; ++i)
+    {
+        const Settings before = current;
+        const bool linesStill = lanes.smoothLineSettings (smoothing);
+        smoothSharedSettings();
+        settled = linesStill && sharedSettingsEqual (before, current);
+        lanes.glideDelays (
+            modulators.advanceInGroupsOf<typename Lanes::SineGroup>() + numDiffusers, current.modDepth, smoothing);
+    }
+    lanes.storeSettings (*this);
+
+    const float modDepth = current.modDepth;
+    for (; i < numSamples; ++i)
         lanes.glideDelays (
             modulators.advanceInGroupsOf<typename Lanes::SineGroup>() + numDiffusers, modDepth, smoothing);
 
     lanes.storeDelays (*this);
 }
-#endif

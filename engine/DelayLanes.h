@@ -4,9 +4,12 @@
 
 #include "engine/CompilerHints.h"
 
-// Reads of circular delay lines at fractional delays, lane by lane: the steps of AudioMath::readInterpolated
-// for the chorus's taps and the reverb's vector lines, each lane rounding exactly as the scalar read does.
-// V is a float lane type, I the int lanes of the same width; sizes and positions may be ints for every lane.
+#include <type_traits>
+
+// Reads of circular delay lines at fractional delays: one formula for a single float (AudioMath::readInterpolated)
+// and, lane by lane, for float vectors (the chorus's taps, the reverb's lines), so every lane rounds exactly as
+// the scalar read does. V is float or a float lane type, I int or the int lanes of the same width; sizes and
+// positions may be ints for every lane.
 namespace DelayLanes
 {
 // d at least one sample and at most maxDelay; not a number lands on one.
@@ -16,13 +19,25 @@ template <class V> KELVO_ALWAYS_INLINE void clampDelay (V& d, const V& maxDelay)
     LaneMinMax::minOf (d, d, maxDelay);
 }
 
+// x converted lane by lane (a float truncated towards zero), as static_cast converts one value.
+template <class To, class From> KELVO_ALWAYS_INLINE void convert (To& out, const From& x) noexcept
+{
+    if constexpr (std::is_arithmetic_v<From>)
+        out = static_cast<To> (x);
+    else
+        out = __builtin_convertvector(x, To);
+}
+
 // For a clamped delay d back from write index w of a buffer of size: the newer of the two samples read
 // (newer), the one before it (older), and the weight f of the older.
 template <class V, class I, class Position>
 KELVO_ALWAYS_INLINE void locate (I& newer, I& older, V& f, const V& d, const Position& w, const Position& size) noexcept
 {
-    const I k = __builtin_convertvector(d, I);
-    f = d - __builtin_convertvector(k, V);
+    I k;
+    convert (k, d);
+    V whole;
+    convert (whole, k);
+    f = d - whole;
     newer = w - k;
     newer = newer < 0 ? newer + size : newer;
     older = newer - 1;
