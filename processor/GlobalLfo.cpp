@@ -137,7 +137,7 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
     {
         case 0:
             p = renderShape (out, numSamples, p, increment,
-                [] (double x) noexcept { return static_cast<float> (std::sin (AudioMath::twoPiDouble * x)); });
+                [] (double x) noexcept { return static_cast<float> (AudioMath::sin (AudioMath::twoPiDouble * x)); });
             break;
 
         case 1:
