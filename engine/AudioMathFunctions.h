@@ -177,25 +177,31 @@ inline bool withinQuarterTurnReach (double x) noexcept
     return x > -quarterTurnReach && x < quarterTurnReach;
 }
 
-// sin x and cos x for a float x: r = x - q pi / 2 rounded once, which stays far below a float's unit.
-// Both kernels run and the quadrant picks, which costs less than a mispredicted branch.
-struct SinCos
+// x = q pi / 2 + r for a float x, r rounded once, which stays far below a float's unit, and the kernels
+// for |r| <= pi / 4.
+struct FloatQuarterTurns
 {
-    double sin;
-    double cos;
+    double r;
+    int q;
 };
 
-inline SinCos sinCosOfFloat (float x) noexcept
+inline FloatQuarterTurns reduceFloatQuarterTurns (float x) noexcept
 {
     const double whole = nearestWhole (static_cast<double> (x) * twoOverPi);
     const double r = (static_cast<double> (x) - whole * halfPi1) - whole * halfPi2;
-    const int q = static_cast<int> (static_cast<std::int64_t> (whole) & 3);
+    return { r, static_cast<int> (static_cast<std::int64_t> (whole) & 3) };
+}
+
+inline double sinOfFloatNearZero (double r) noexcept
+{
     const double w = r * r;
-    const double s = r + r * (w * polynomial (w, floatSinTerms));
-    const double c = (1.0 - 0.5 * w) + w * w * polynomial (w, floatCosTerms);
-    const double sinOfX = (q & 1) != 0 ? c : s;
-    const double cosOfX = (q & 1) != 0 ? -s : c;
-    return { (q & 2) != 0 ? -sinOfX : sinOfX, (q & 2) != 0 ? -cosOfX : cosOfX };
+    return r + r * (w * polynomial (w, floatSinTerms));
+}
+
+inline double cosOfFloatNearZero (double r) noexcept
+{
+    const double w = r * r;
+    return (1.0 - 0.5 * w) + w * w * polynomial (w, floatCosTerms);
 }
 
 // x = q pi / 2 + high + low for a double x, the subtractions' rounding errors kept in low; a rounded r
@@ -286,14 +292,18 @@ inline float sin (float x) noexcept
         return x; // keeps the sign of a zero
     if (!Detail::withinQuarterTurnReach (x))
         return Detail::floatNotANumber;
-    return static_cast<float> (Detail::sinCosOfFloat (x).sin);
+    const auto [r, q] = Detail::reduceFloatQuarterTurns (x);
+    const double v = (q & 1) != 0 ? Detail::cosOfFloatNearZero (r) : Detail::sinOfFloatNearZero (r);
+    return static_cast<float> (q >= 2 ? -v : v);
 }
 
 inline float cos (float x) noexcept
 {
     if (!Detail::withinQuarterTurnReach (x))
         return Detail::floatNotANumber;
-    return static_cast<float> (Detail::sinCosOfFloat (x).cos);
+    const auto [r, q] = Detail::reduceFloatQuarterTurns (x);
+    const double v = (q & 1) != 0 ? Detail::sinOfFloatNearZero (r) : Detail::cosOfFloatNearZero (r);
+    return static_cast<float> (q == 1 || q == 2 ? -v : v);
 }
 
 inline float tan (float x) noexcept
@@ -302,8 +312,10 @@ inline float tan (float x) noexcept
         return x;
     if (!Detail::withinQuarterTurnReach (x))
         return Detail::floatNotANumber;
-    const auto [s, c] = Detail::sinCosOfFloat (x);
-    return static_cast<float> (s / c);
+    const auto [r, q] = Detail::reduceFloatQuarterTurns (x);
+    const double s = Detail::sinOfFloatNearZero (r);
+    const double c = Detail::cosOfFloatNearZero (r);
+    return static_cast<float> ((q & 1) != 0 ? -c / s : s / c);
 }
 
 inline double exp (double x) noexcept
