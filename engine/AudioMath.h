@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioLimits.h"
+#include "engine/AudioMathFunctions.h"
 #include "engine/CompilerHints.h"
 #include "engine/DelayLanes.h"
 #include "engine/simd/LaneMinMax.h"
@@ -36,7 +37,7 @@ inline int roundChoice (float value) noexcept
 // taken as at least 1 (NaN as 1).
 inline float onePoleCoefficient (float seconds, double sampleRate) noexcept
 {
-    return 1.0f - std::exp (-1.0f / (seconds * static_cast<float> (AudioLimits::atLeast (sampleRate))));
+    return 1.0f - AudioMath::exp (-1.0f / (seconds * static_cast<float> (AudioLimits::atLeast (sampleRate))));
 }
 
 // x moved a share c of the way to target: the one-pole glide of every smoother, for a float or, lane by

@@ -1,5 +1,7 @@
 #include "engine/ClassicSawOscillator.h"
 
+#include "engine/AudioMathFunctions.h"
+
 #include <cmath>
 
 ClassicSawOscillator::ClassicSawOscillator() noexcept
@@ -21,7 +23,7 @@ void ClassicSawOscillator::computeLayout (
     for (int i = 0; i < count; ++i)
     {
         const float pos = count == 1 ? 0.0f : (static_cast<float> (i) - h) / h;
-        const float ratio = std::exp2 (pos * detuneAmount * 100.0f / 1200.0f);
+        const float ratio = AudioMath::exp2 (pos * detuneAmount * 100.0f / 1200.0f);
         out[i] = { ratio, i == centre ? 1.0f + 0.5f * mixAmount : 1.0f, pos * widthAmount };
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/HyperSawOscillator.h"
 
+#include "engine/AudioMathFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +28,12 @@ void HyperSawOscillator::computeLayout (
 
     const int centre = count % 2 == 1 ? count / 2 : -1;
     const float h = static_cast<float> (count - 1) / 2.0f;
-    const float cents = std::pow (detuneAmount, 1.2f) * 100.0f;
+    const float cents = AudioMath::pow (detuneAmount, 1.2f) * 100.0f;
 
     for (int i = 0; i < count; ++i)
     {
         const float pos = (static_cast<float> (i) - h) / h;
-        const float ratio = std::exp2 (pos * cents / 1200.0f);
+        const float ratio = AudioMath::exp2 (pos * cents / 1200.0f);
         const int mirror = count - 1 - i;
         float pan = 0.0f;
 
@@ -53,5 +55,5 @@ void HyperSawOscillator::computeLayout (
 
 float HyperSawOscillator::tightHighPassRatio (float tightAmount) const noexcept
 {
-    return 0.2f * std::pow (5.0f, tightAmount);
+    return 0.2f * AudioMath::pow (5.0f, tightAmount);
 }

@@ -1,5 +1,7 @@
 #include "engine/JP8000Oscillator.h"
 
+#include "engine/AudioMathFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,5 +58,5 @@ void JP8000Oscillator::computeLayout (
 
 float JP8000Oscillator::tightHighPassRatio (float tightAmount) const noexcept
 {
-    return 0.5f * std::pow (4.0f, tightAmount);
+    return 0.5f * AudioMath::pow (4.0f, tightAmount);
 }

@@ -1,5 +1,7 @@
 #include "engine/NordSupersawOscillator.h"
 
+#include "engine/AudioMathFunctions.h"
+
 #include <cmath>
 
 NordSupersawOscillator::NordSupersawOscillator() noexcept
@@ -22,9 +24,9 @@ void NordSupersawOscillator::computeLayout (
     for (int i = 0; i < count; ++i)
     {
         const float pos = count == 1 ? 0.0f : (static_cast<float> (i) - h) / h;
-        const float m = std::pow (std::abs (pos), 1.5f);
+        const float m = AudioMath::pow (std::abs (pos), 1.5f);
         const float signedM = pos >= 0.0f ? m : -m;
-        const float ratio = std::exp2 (signedM * cents / 1200.0f);
+        const float ratio = AudioMath::exp2 (signedM * cents / 1200.0f);
         out[i] = { ratio, i == centre ? 1.0f : 0.35f + 0.65f * mixAmount, pos * widthAmount * 0.7f };
     }
 }

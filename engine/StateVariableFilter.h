@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioMathFunctions.h"
 #include "engine/CompilerHints.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ inline float prewarpedGain (float cutoffHz, double rate) noexcept
     const auto limit = static_cast<float> (0.45 * rate);
     const float fc = cutoffHz >= 10.0f ? std::min (cutoffHz, limit) : 10.0f;
     const float pi = 3.14159265358979323846f;
-    return std::tan (pi * fc / static_cast<float> (rate));
+    return AudioMath::tan (pi * fc / static_cast<float> (rate));
 }
 
 inline Coefficients coefficientsOf (float g, float damping) noexcept

@@ -41,7 +41,8 @@ void SuperSawCore::prepare (double newSampleRate) noexcept
     smoothingCoeff = AudioMath::onePoleCoefficient (0.003f, sampleRate);
     driftSmoothingCoeff = AudioMath::onePoleCoefficient (0.4f, sampleRate);
     driftPeriod = static_cast<int> (std::clamp (sampleRate * 0.35, 1.0, static_cast<double> (INT_MAX)));
-    lowpassCoeff = lowpassHz > 0.0f ? 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * lowpassHz / s) : 0.0f;
+    lowpassCoeff
+        = lowpassHz > 0.0f ? 1.0f - AudioMath::exp (-2.0f * juce::MathConstants<float>::pi * lowpassHz / s) : 0.0f;
 
     for (auto& stage : highPass)
     {

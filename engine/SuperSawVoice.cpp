@@ -103,7 +103,7 @@ void SuperSawVoice::startNote (
 {
     const bool fresh = ampEnvelope.getState() == VoiceEnvelope::Idle;
 
-    noteFrequency = static_cast<float> (440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+    noteFrequency = static_cast<float> (440.0 * AudioMath::exp2 ((midiNoteNumber - 69) / 12.0));
     velocityTarget = newVelocity;
     fastRelease = false;
     pitchWheelMoved (currentPitchWheelPosition);
@@ -142,7 +142,7 @@ void SuperSawVoice::stopNote (float, bool allowTailOff)
 
 void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
 {
-    pitchBendRatio = static_cast<float> (std::pow (2.0, ((newPitchWheelValue - 8192) * 2.0 / 8192.0) / 12.0));
+    pitchBendRatio = static_cast<float> (AudioMath::exp2 (((newPitchWheelValue - 8192) * 2.0 / 8192.0) / 12.0));
     const float bentFrequency = pitchBendRatio * noteFrequency;
 
     for (auto* model : models)

@@ -17,7 +17,7 @@ float segmentCoefficient (float seconds, double sampleRate, float overshoot) noe
         return 0.0f;
 
     const double os = static_cast<double> (overshoot);
-    return static_cast<float> (std::exp (-std::log ((1.0 + os) / os) / n));
+    return static_cast<float> (AudioMath::exp (-AudioMath::log ((1.0 + os) / os) / n));
 }
 } // namespace
 

@@ -65,7 +65,7 @@ void FdnReverb::prepare (double newSampleRate)
 
     for (int n = 0; n < numLines; ++n)
     {
-        const double base = std::round (0.014 * std::pow (3.142857142857143, n / 15.0) * fs);
+        const double base = std::round (0.014 * AudioMath::pow (3.142857142857143, n / 15.0) * fs);
         int length = primeAtLeast (std::max (static_cast<int> (base), 64));
         if (n > 0 && length <= lineLength[n - 1])
             length = primeAtLeast (lineLength[n - 1] + 1);
@@ -243,16 +243,16 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     {
         const float spread = 1.0f + (2.0f * static_cast<float> (n) / 15.0f - 1.0f) * 0.12f;
         const float exponent = -3.0f * static_cast<float> (lineLength[n]) / fs / (decayTime * spread);
-        targets.feedback[n] = std::clamp (std::pow (10.0f, exponent), 0.0f, 0.999f);
+        targets.feedback[n] = std::clamp (AudioMath::pow (10.0f, exponent), 0.0f, 0.999f);
 
         const int j = (5 * n) % 16;
         const float fc = std::clamp (
             dampBase * (1.0f + (2.0f * static_cast<float> (j) / 15.0f - 1.0f) * 0.25f), 10.0f, maxFrequency);
-        targets.dampCoeff[n] = 1.0f - std::exp (-AudioMath::twoPi * fc / fs);
+        targets.dampCoeff[n] = 1.0f - AudioMath::exp (-AudioMath::twoPi * fc / fs);
     }
 
     const float highPassFrequency = std::clamp (140.0f + 40.0f * s, 10.0f, maxFrequency);
-    targets.highPassCoeff = 1.0f - std::exp (-AudioMath::twoPi * highPassFrequency / fs);
+    targets.highPassCoeff = 1.0f - AudioMath::exp (-AudioMath::twoPi * highPassFrequency / fs);
 
     const double maxPreDelay = static_cast<double> (preDelayLine.size()) - 4.0;
     targets.preDelay = static_cast<float> (std::clamp ((0.01 + 0.025 * s) * sampleRate, 1.0, maxPreDelay));
@@ -261,8 +261,8 @@ void FdnReverb::computeTargets (float size, float mix) noexcept
     targets.earlyLevel = 0.08f + 0.2f * s;
     targets.width = 0.9f + 0.1f * s;
     targets.loopDrive = 1.0f + 0.4f * s;
-    targets.dryGain = std::cos (0.46f * m);
-    targets.wetGain = wetLevel * std::sin (0.46f * m);
+    targets.dryGain = AudioMath::cos (0.46f * m);
+    targets.wetGain = wetLevel * AudioMath::sin (0.46f * m);
 
     if (!primed)
     {

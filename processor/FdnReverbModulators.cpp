@@ -13,16 +13,16 @@ FdnReverbModulators::FdnReverbModulators()
 
 void FdnReverbModulators::seedLane (int lane) noexcept
 {
-    sines[lane] = std::sin (AudioMath::twoPiDouble * phases[lane]);
-    cosines[lane] = std::cos (AudioMath::twoPiDouble * phases[lane]);
+    sines[lane] = AudioMath::sin (AudioMath::twoPiDouble * phases[lane]);
+    cosines[lane] = AudioMath::cos (AudioMath::twoPiDouble * phases[lane]);
 }
 
 void FdnReverbModulators::setLane (int lane, double phase, double increment) noexcept
 {
     phases[lane] = phase;
     increments[lane] = increment;
-    stepSines[lane] = std::sin (AudioMath::twoPiDouble * increment);
-    stepCosines[lane] = std::cos (AudioMath::twoPiDouble * increment);
+    stepSines[lane] = AudioMath::sin (AudioMath::twoPiDouble * increment);
+    stepCosines[lane] = AudioMath::cos (AudioMath::twoPiDouble * increment);
     seedLane (lane);
     samplesUntilResync = resyncInterval;
 }

@@ -143,7 +143,7 @@ void GlobalLfo::render (float* out, int numSamples, const LfoSettings& settings,
     {
         case Shape::sine:
             p = renderShape (out, numSamples, p, increment,
-                [] (double x) noexcept { return static_cast<float> (std::sin (AudioMath::twoPiDouble * x)); });
+                [] (double x) noexcept { return static_cast<float> (AudioMath::sin (AudioMath::twoPiDouble * x)); });
             break;
 
         case Shape::triangle:

@@ -72,7 +72,7 @@ KELVO_ALWAYS_INLINE void tapDelays (
     q = q >= 1.0f ? q - 1.0f : q;
     const simd::Float4 angle = AudioMath::twoPi * q;
     for (int t = 0; t < 4; ++t)
-        d[t] = std::sin (angle[t]);
+        d[t] = AudioMath::sin (angle[t]);
     d = d * modDepth + baseDelay;
     DelayLanes::clampDelay (d, maxDelay);
 }

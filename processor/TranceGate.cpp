@@ -46,7 +46,7 @@ void TranceGate::setParameters (
 
     const float s = AudioMath::clampUnit (gateSmooth);
     const float timeConstantMs = 0.5f + 25.0f * s * s;
-    smoothingCoeff = 1.0f - std::exp (-1.0f / (timeConstantMs * 0.001f * static_cast<float> (sampleRate)));
+    smoothingCoeff = 1.0f - AudioMath::exp (-1.0f / (timeConstantMs * 0.001f * static_cast<float> (sampleRate)));
 }
 
 int TranceGate::stepAt (double position) const noexcept

@@ -123,7 +123,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::followKeyTracking() noexcept
 
     keyFactorBase = keyBase;
     keyFactorAmount = keyAmount;
-    keyFactor = std::pow (keyBase, keyAmount);
+    keyFactor = AudioMath::pow (keyBase, keyAmount);
 }
 
 KELVO_ALWAYS_INLINE VoiceSpan::Controls SuperSawVoice::controlSpan (
@@ -169,7 +169,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::controlStep (const VoiceSpan::BlockSetti
     if (exponent != cutoffExponent)
     {
         cutoffExponent = exponent;
-        cutoffPower = std::exp2 (exponent);
+        cutoffPower = AudioMath::exp2 (exponent);
     }
     float fc = cutoffPower * (cutoff * keyFactor);
     fc = block.lowestCutoff > fc ? block.lowestCutoff : std::min (fc, 20000.0f);
@@ -302,13 +302,13 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::pitchRatios (
             if (lfoView->pitchExponents[j] != exponent)
             {
                 lfoView->pitchExponents[j] = exponent;
-                lfoView->pitchRatios[j] = std::exp2 (exponent);
+                lfoView->pitchRatios[j] = AudioMath::exp2 (exponent);
             }
             ratios[k] = lfoView->pitchRatios[j];
         }
         else
         {
-            ratios[k] = std::exp2 (exponent);
+            ratios[k] = AudioMath::exp2 (exponent);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "engine/AudioMathFunctions.h"
 #include "engine/ClassicSawOscillator.h"
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
@@ -516,10 +517,10 @@ TEST (SuperSawCorePrepare, CoefficientsFollowTheSampleRate)
 {
     auto osc = std::make_unique<Classic>();
     osc->prepare (48000.0);
-    EXPECT_FLOAT_EQ (osc->smoothingCoeff, 1.0f - std::exp (-1.0f / (48000.0f * 0.003f)));
-    EXPECT_FLOAT_EQ (osc->driftSmoothingCoeff, 1.0f - std::exp (-1.0f / (48000.0f * 0.4f)));
+    EXPECT_FLOAT_EQ (osc->smoothingCoeff, 1.0f - AudioMath::exp (-1.0f / (48000.0f * 0.003f)));
+    EXPECT_FLOAT_EQ (osc->driftSmoothingCoeff, 1.0f - AudioMath::exp (-1.0f / (48000.0f * 0.4f)));
     EXPECT_EQ (osc->driftPeriod, 16800);
-    EXPECT_FLOAT_EQ (osc->lowpassCoeff, 1.0f - std::exp (-2.0f * 3.14159265f * 12000.0f / 48000.0f));
+    EXPECT_FLOAT_EQ (osc->lowpassCoeff, 1.0f - AudioMath::exp (-2.0f * 3.14159265f * 12000.0f / 48000.0f));
     EXPECT_EQ (osc->highPass[0].sampleRate, 48000.0);
     EXPECT_EQ (osc->highPass[1].sampleRate, 48000.0);
 }

@@ -1,4 +1,5 @@
 #include "engine/SvfStage.h"
+#include "engine/AudioMathFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST (SvfStage, CutoffIsKeptBetweenTenHertzAndNearNyquist)
 TEST (SvfStage, CoefficientsFromTheTrapezoidalDesign)
 {
     const auto s = stageAt (44100.0, 1000.0f, 0.5f);
-    const float g = std::tan (3.14159265f * 1000.0f / 44100.0f);
+    const float g = AudioMath::tan (3.14159265f * 1000.0f / 44100.0f);
     EXPECT_EQ (s.k, 0.5f);
     EXPECT_FLOAT_EQ (s.a1, 1.0f / (1.0f + g * (g + 0.5f)));
     EXPECT_FLOAT_EQ (s.a2, g * s.a1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VoiceTestRig.h"
+#include "engine/AudioMathFunctions.h"
 #include "tests/engine/OscillatorProbe.h"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ public:
         resonanceSmoother.reset (rate, 0.02);
         driveSmoother.reset (rate, 0.02);
         driveSmoother.setCurrentAndTargetValue (get ("drive"));
-        velocityCoeff = 1.0f - std::exp (-1.0f / (0.003f * static_cast<float> (rate)));
-        lfoAmountCoeff = 1.0f - std::exp (-1.0f / (0.01f * static_cast<float> (rate)));
+        velocityCoeff = 1.0f - AudioMath::exp (-1.0f / (0.003f * static_cast<float> (rate)));
+        lfoAmountCoeff = 1.0f - AudioMath::exp (-1.0f / (0.01f * static_cast<float> (rate)));
     }
 
 private:
@@ -118,7 +119,7 @@ private:
     void startNote (int note, float velocity, int wheelValue)
     {
         const bool fresh = amp.getState() == VoiceEnvelope::Idle;
-        noteFrequency = static_cast<float> (440.0 * std::pow (2.0, (note - 69) / 12.0));
+        noteFrequency = static_cast<float> (440.0 * AudioMath::exp2 ((note - 69) / 12.0));
         velocityTarget = velocity;
         fastRelease = false;
         pitchWheelMoved (wheelValue);
@@ -154,7 +155,7 @@ private:
 
     void pitchWheelMoved (int value)
     {
-        pitchBendRatio = static_cast<float> (std::pow (2.0, ((value - 8192) * 2.0 / 8192.0) / 12.0));
+        pitchBendRatio = static_cast<float> (AudioMath::exp2 (((value - 8192) * 2.0 / 8192.0) / 12.0));
         for (auto* m : models)
             m->setFrequency (pitchBendRatio * noteFrequency);
         subFrequency = std::clamp (pitchBendRatio * noteFrequency * 0.5f, 10.0f, 20000.0f);
@@ -192,7 +193,7 @@ private:
         const float noiseLevel = get ("noiseLevel");
         const float envAmount = get ("envAmount");
         const bool slope24 = get ("filterSlope") > 0.5f;
-        const float keyFactor = std::pow (noteFrequency / 261.6256f, get ("keytrack"));
+        const float keyFactor = AudioMath::pow (noteFrequency / 261.6256f, get ("keytrack"));
         const float lfoPitchTarget = 2.0f * get ("lfoPitch");
         const float lfoFilterTarget = 2.0f * get ("lfoFilter");
         const float lfoAmpTarget = get ("lfoAmp");
@@ -213,7 +214,7 @@ private:
             lfoPitchAmount += (lfoPitchTarget - lfoPitchAmount) * lfoAmountCoeff;
             lfoAmpAmount += (lfoAmpTarget - lfoAmpAmount) * lfoAmountCoeff;
             lfoFilterAmount += (lfoFilterTarget - lfoFilterAmount) * lfoAmountCoeff;
-            const float ratio = lfoPitchAmount > 0.0001f ? std::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
+            const float ratio = lfoPitchAmount > 0.0001f ? AudioMath::exp2 (lfoPitchAmount * lfo / 12.0f) : 1.0f;
             lfoPitchRatio = ratio;
             subFrequency = std::clamp (ratio * subBase, 10.0f, 20000.0f);
             if (samplesSinceNoteStart < 1073741823)
@@ -263,14 +264,15 @@ private:
                 }
 
                 const float low = std::max (0.8f * pitchBendRatio * noteFrequency, 20.0f);
-                float fc = std::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
+                float fc
+                    = AudioMath::exp2 (filterLevel * envAmount * 4.0f + lfo * lfoFilterAmount) * (cutoff * keyFactor);
                 fc = low > fc ? low : std::min (fc, 20000.0f);
                 compensation = resonance <= 0.25f ? 1.0f : 1.0f / ((resonance - 0.25f) * 1.2f + 1.0f);
 
                 const double rate = stages[0].sampleRate;
                 const float limit = static_cast<float> (0.45 * rate);
                 fc = fc < 10.0f ? 10.0f : std::min (fc, limit);
-                const float g = std::tan (juce::MathConstants<float>::pi * fc / static_cast<float> (rate));
+                const float g = AudioMath::tan (juce::MathConstants<float>::pi * fc / static_cast<float> (rate));
                 for (int i = 0; i < 4; ++i)
                 {
                     const float kd = i % 2 == 0 ? 2.0f - std::clamp (resonance, 0.0f, 1.0f) * 1.9f : 1.4142f;

@@ -1,5 +1,6 @@
 #include "processor/FdnReverb.h"
 #include "engine/AudioLimits.h"
+#include "engine/AudioMathFunctions.h"
 #include "tests/engine/SimdPaths.h"
 #include "tests/support/NoiseBlock.h"
 
@@ -171,7 +172,7 @@ TEST (FdnReverb, LengthsArePrimesThatRiseStrictlyAtEveryRate)
                 EXPECT_GT (reverb.getLineLength (n), reverb.getLineLength (n - 1)) << rate << " Hz, line " << n;
             }
             // The base times run from 14 ms to 44 ms; below 10000 no two primes lie more than 36 apart.
-            const double base = std::round (0.014 * std::pow (22.0 / 7.0, n / 15.0) * rate);
+            const double base = std::round (0.014 * AudioMath::pow (22.0 / 7.0, n / 15.0) * rate);
             EXPECT_GE (reverb.getLineLength (n), base) << rate << " Hz, line " << n;
             EXPECT_LE (reverb.getLineLength (n), base + 36.0) << rate << " Hz, line " << n;
         }
@@ -376,8 +377,8 @@ TEST (FdnReverb, SizeOneReadsTheCurvesLastPointsExactly)
     reverb.process (nullptr, nullptr, 0, 1.0f, 1.0f);
     const float fs = 44100.0f;
     const float lineDecay = 2.32f * (1.0f + (2.0f * 15.0f / 15.0f - 1.0f) * 0.12f);
-    EXPECT_EQ (reverb.getTargets().feedback[15], std::pow (10.0f, -3.0f * 1949.0f / fs / lineDecay));
-    EXPECT_EQ (reverb.getTargets().wetGain, 2.758f * std::sin (0.46f));
+    EXPECT_EQ (reverb.getTargets().feedback[15], AudioMath::pow (10.0f, -3.0f * 1949.0f / fs / lineDecay));
+    EXPECT_EQ (reverb.getTargets().wetGain, 2.758f * AudioMath::sin (0.46f));
 }
 
 struct ControlCase

@@ -1,5 +1,6 @@
 #include "processor/SuperSawZQ7Processor.h"
 #include "engine/AudioLimits.h"
+#include "engine/AudioMathFunctions.h"
 #include "engine/SuperSawSound.h"
 #include "engine/SuperSawVoice.h"
 #include "presets/FactoryPreset.h"
@@ -556,7 +557,7 @@ TEST_F (PreparedProcessorTest, SharedPitchRatiosAreTheirExponentsPowersFromPrepa
             const float exponent = view.pitchExponents[j];
             if (!std::isnan (exponent))
             {
-                ASSERT_EQ (view.pitchRatios[j], std::exp2 (exponent)) << when << ", sample " << j;
+                ASSERT_EQ (view.pitchRatios[j], AudioMath::exp2 (exponent)) << when << ", sample " << j;
             }
         }
     };
