@@ -112,6 +112,24 @@ inline double powerOfTwoIn32nds (double t) noexcept
     return fromBits (scale) * (1.0 + u * polynomial (u, powerOfTwoTerms));
 }
 
+// 2^x for a float x within -152 .. 128, as a cubic over each 64th of an octave around the nearest 2^(k / 32),
+// summed in the order written. This is the rounding the C library of the Linux build has always given the
+// saws' per-sample pitch: a pitch ratio one step away shifts a saw's phase for the rest of the note, so the
+// held leads keep the phase they had, on every platform.
+constexpr double floatExp2Shifter = 0x1.8p47;
+constexpr double floatExp2Terms[] = { 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3, 0x1.62e42ff0c52d6p-1 };
+
+inline double powerOfTwoOfFloat (double x) noexcept
+{
+    const double shifted = x + floatExp2Shifter;
+    const double r = x - (shifted - floatExp2Shifter);
+    const std::uint64_t k = toBits (shifted);
+    const double scale = fromBits (toBits (powersOfTwo[k & 31]) + ((k >> 5) << 52));
+    const double z = floatExp2Terms[0] * r + floatExp2Terms[1];
+    const double y = floatExp2Terms[2] * r + 1.0;
+    return (z * (r * r) + y) * scale;
+}
+
 // 2^e for e within -1022 .. 1023.
 inline double powerOfTwo (std::int64_t e) noexcept
 {
@@ -263,7 +281,7 @@ inline float exp2 (float x) noexcept
         return 0.0f;
     if (x >= 128.0f)
         return Detail::floatInfinity;
-    return static_cast<float> (Detail::powerOfTwoIn32nds (static_cast<double> (x) * 32.0));
+    return static_cast<float> (Detail::powerOfTwoOfFloat (static_cast<double> (x)));
 }
 
 // x^y for x >= 0, as 2^(y log2 x) with the logarithm and the product in double.

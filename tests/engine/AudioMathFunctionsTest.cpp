@@ -100,8 +100,25 @@ TEST (AudioMathFunctions, FloatFunctionsAreWithinOneUnitAndNearlyAlwaysCorrectly
                 ++notCorrectlyRounded;
         }
         EXPECT_LT (worst, 1.0) << range.name;
-        EXPECT_LE (notCorrectlyRounded, pointsPerRange / 10000) << range.name;
+        // The float exp2 keeps the cubic the saws' pitch has always followed, which rounds the wrong way at
+        // about 6 arguments in 10,000 (pinned below).
+        const bool pitchCubic = range.name == std::string ("exp2") || range.name == std::string ("exp2, near 0");
+        EXPECT_LE (notCorrectlyRounded, pointsPerRange / (pitchCubic ? 1000 : 10000)) << range.name;
     }
+}
+
+// Arguments at which the pitch cubic lands one step from the correctly rounded 2^x: a float exp2 that
+// rounded better would shift every held saw's phase, and the sound with it.
+TEST (AudioMathFunctions, FloatExp2KeepsThePitchCubicsRounding)
+{
+    const struct { float x, expected; } cases[] = {
+        { -0x1.ffd1d4p-1f, 0x1.001002p-1f },
+        { -0x1.662c1ep-1f, 0x1.3b4528p-1f },
+        { -0x1.991df6p-2f, 0x1.84267cp-1f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (AudioMath::exp2 (c.x), c.expected) << c.x;
 }
 
 TEST (AudioMathFunctions, DoubleFunctionsAreWithinTheirBounds)
