@@ -36,7 +36,9 @@ bool printFactory (const juce::File& bundle)
     auto* factory = module.getFactory();
     Steinberg::PFactoryInfo info {};
     factory->getFactoryInfo (&info);
-    std::cout << "Module  " << Vst3Module::sharedObjectOf (bundle.getFullPathName().toStdString()) << "\n\n"
+    // through juce::File, which writes the path with this platform's separators
+    const juce::File moduleFile (juce::String (Vst3Module::moduleFileOf (bundle.getFullPathName().toStdString())));
+    std::cout << "Module  " << moduleFile.getFullPathName() << "\n\n"
               << "Factory\n"
               << "  vendor   " << info.vendor << "\n"
               << "  url      " << info.url << "\n"

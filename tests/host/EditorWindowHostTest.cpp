@@ -44,6 +44,20 @@ protected:
 
     static float brightness (juce::Colour c) { return (c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f; }
 
+    // Pixels of amber light (a lit LED or voice segment, the meter's amber caption) in an area of a picture.
+    static int litPixels (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                if (c.getRed() >= 0x50 && c.getBlue() * 4 < c.getRed())
+                    ++count;
+            }
+        return count;
+    }
+
     std::unique_ptr<HostedPlugin> plugin;
 };
 
@@ -105,6 +119,48 @@ TEST_F (EditorWindowHostTest, AHostResizeLeavesThePluginWindowAtItsSize)
     EXPECT_TRUE (hasPluginWindowOfEditorSize (*window));
     for (const auto& w : window->getPluginWindows())
         EXPECT_FALSE (w.getWidth() == 800 && w.getHeight() == 500) << "the plug-in followed the host's resize";
+}
+
+// The meters follow what the host plays, through the plug-in's own timer: dark while the host is silent, the
+// output ring and one voice segment per note lit while it holds a chord.
+TEST_F (EditorWindowHostTest, MetersLightUpWhileTheHostPlaysAChord)
+{
+    ASSERT_TRUE (plugin->prepare (48000.0, 512));
+    auto window = openWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (window->waitUntilShown (10000));
+    const auto silent = window->capture();
+
+    std::atomic<bool> playing { true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (int note : { 57, 60, 64, 69 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+            while (playing.load())
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                midi.clear();
+                juce::Thread::sleep (10);
+            }
+        });
+    EditorWindow::runMessages (1000);
+    const auto sounding = window->capture();
+    playing = false;
+    audio.join();
+
+    ASSERT_TRUE (silent.isValid());
+    ASSERT_TRUE (sounding.isValid());
+    const juce::Rectangle<int> outputMeter { 935, 225, 150, 140 }, voiceMeter { 85, 586, 135, 22 };
+    // the resting ring shows only its caption in amber; a chord near -12 dB lights about 1300 pixels of LEDs
+    EXPECT_LT (litPixels (silent, outputMeter), 200) << "the output meter is lit before anything played";
+    EXPECT_GT (litPixels (sounding, outputMeter), 600) << "the output meter stayed dark while a chord played";
+    // a lit voice segment has about 90 amber pixels, and the chord holds four voices
+    EXPECT_LT (litPixels (silent, voiceMeter), 20) << "voices are lit before anything played";
+    EXPECT_GT (litPixels (sounding, voiceMeter), 250) << "the voice meter shows fewer than the chord's voices";
 }
 
 TEST_F (EditorWindowHostTest, OpensAndClosesRepeatedlyWhileTheHostPlaysAndAutomates)

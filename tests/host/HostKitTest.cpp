@@ -78,10 +78,21 @@ TEST (WavWriter, WritesWhatItIsGiven)
     EXPECT_FALSE (WavWriter::write (audio, 0.0, file));
 }
 
-TEST (Vst3Module, FindsTheSharedObjectInsideABundle)
+TEST (Vst3Module, FindsTheModuleFileInsideABundle)
 {
-    EXPECT_EQ (Vst3Module::sharedObjectOf ("/x/My Synth.vst3"), "/x/My Synth.vst3/Contents/x86_64-linux/My Synth.so");
-    EXPECT_EQ (Vst3Module::sharedObjectOf ("/x/My Synth.vst3/"), "/x/My Synth.vst3/Contents/x86_64-linux/My Synth.so");
+#if JUCE_WINDOWS
+    EXPECT_EQ (Vst3Module::moduleFileOf ("/x/My Synth.vst3"), "/x/My Synth.vst3/Contents/x86_64-win/My Synth.vst3");
+    EXPECT_EQ (Vst3Module::moduleFileOf ("/x/My Synth.vst3/"), "/x/My Synth.vst3/Contents/x86_64-win/My Synth.vst3");
+    EXPECT_EQ (Vst3Module::moduleFileOf ("C:\\x\\My Synth.vst3\\"),
+        "C:\\x\\My Synth.vst3/Contents/x86_64-win/My Synth.vst3");
+    EXPECT_STREQ (Vst3Module::entryPointName(), "InitDll");
+    EXPECT_STREQ (Vst3Module::exitPointName(), "ExitDll");
+#else
+    EXPECT_EQ (Vst3Module::moduleFileOf ("/x/My Synth.vst3"), "/x/My Synth.vst3/Contents/x86_64-linux/My Synth.so");
+    EXPECT_EQ (Vst3Module::moduleFileOf ("/x/My Synth.vst3/"), "/x/My Synth.vst3/Contents/x86_64-linux/My Synth.so");
+    EXPECT_STREQ (Vst3Module::entryPointName(), "ModuleEntry");
+    EXPECT_STREQ (Vst3Module::exitPointName(), "ModuleExit");
+#endif
 }
 
 TEST (Vst3Module, ReportsAMissingBundle)
@@ -90,7 +101,7 @@ TEST (Vst3Module, ReportsAMissingBundle)
     std::string error;
     EXPECT_FALSE (module.open ("/nonexistent/None.vst3", error));
     EXPECT_FALSE (module.isOpen());
-    EXPECT_NE (error.find ("None.so"), std::string::npos);
+    EXPECT_NE (error.find (Vst3Module::moduleFileOf ("/nonexistent/None.vst3")), std::string::npos) << error;
 }
 
 TEST (HostedPlugin, ReportsAMissingBundle)

@@ -10,7 +10,9 @@ int main (int argc, char** argv)
     // As DAWs do: a write to a pipe or socket whose reader has gone (the framework's wake-up socket
     // while the bundle's message thread shuts down, or an X connection the server cut) fails with
     // EPIPE, which the writer sees and reports, instead of killing the test process without a word.
+#ifdef SIGPIPE
     std::signal (SIGPIPE, SIG_IGN);
+#endif
 
     juce::ScopedJuceInitialiser_GUI juceLibrary;
     ::testing::InitGoogleTest (&argc, argv);

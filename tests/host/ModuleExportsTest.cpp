@@ -26,22 +26,35 @@ Bytes bytesOf (const TUID id)
     return b;
 }
 
-// The SDK lays out a class id's four words big-endian on this platform.
+// How the SDK lays out a class id's four 32-bit words in its 16 bytes differs by platform. On
+// Windows it is COM's GUID: the first word, then the second as two 16-bit halves, each of them
+// little-endian, and the last eight bytes as they stand. Elsewhere all four words are big-endian.
 Bytes classIdFromWords (uint32 w1, uint32 w2, const char* w3, const char* w4)
 {
     Bytes b {};
     for (int i = 0; i < 4; ++i)
     {
+#if SMTG_OS_WINDOWS
+        b[static_cast<size_t> (i)] = static_cast<unsigned char> (w1 >> (8 * i));
+        b[static_cast<size_t> (4 + i)] = static_cast<unsigned char> (w2 >> (i < 2 ? 16 + 8 * i : 8 * (i - 2)));
+#else
         b[static_cast<size_t> (i)] = static_cast<unsigned char> (w1 >> (24 - 8 * i));
         b[static_cast<size_t> (4 + i)] = static_cast<unsigned char> (w2 >> (24 - 8 * i));
+#endif
         b[static_cast<size_t> (8 + i)] = static_cast<unsigned char> (w3[i]);
         b[static_cast<size_t> (12 + i)] = static_cast<unsigned char> (w4[i]);
     }
     return b;
 }
 
+// The ids' bytes as a host reads them, written out for each platform.
+#if SMTG_OS_WINDOWS
+const Bytes componentId { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 'Z', 'U', 'N', 'O', 'R', 'v', 'e', 'x' };
+const Bytes controllerId { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 'Z', 'U', 'N', 'O', 'R', 'v', 'e', 'x' };
+#else
 const Bytes componentId { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'Z', 'U', 'N', 'O', 'R', 'v', 'e', 'x' };
 const Bytes controllerId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'Z', 'U', 'N', 'O', 'R', 'v', 'e', 'x' };
+#endif
 
 std::string fromUtf16 (const char16* text)
 {
@@ -92,6 +105,24 @@ protected:
 };
 } // namespace
 
+#if SMTG_OS_WINDOWS
+TEST_F (ModuleExports, ExportsTheWindowsEntryPoints)
+{
+    using DllFunction = bool (PLUGIN_API*) ();
+    auto initDll = reinterpret_cast<DllFunction> (module.findExport ("InitDll"));
+    auto exitDll = reinterpret_cast<DllFunction> (module.findExport ("ExitDll"));
+    ASSERT_NE (initDll, nullptr);
+    ASSERT_NE (exitDll, nullptr);
+    EXPECT_NE (module.findExport ("GetPluginFactory"), nullptr);
+    // The loader called InitDll once already; a second pair, as a host that loads twice makes, succeeds too.
+    EXPECT_TRUE (initDll());
+    EXPECT_TRUE (exitDll());
+    EXPECT_EQ (factory->countClasses(), 2);
+    // Linux's entry points do not exist here.
+    EXPECT_EQ (module.findExport ("ModuleEntry"), nullptr);
+    EXPECT_EQ (module.findExport ("ModuleExit"), nullptr);
+}
+#else
 TEST_F (ModuleExports, ExportsTheLinuxEntryPoints)
 {
     EXPECT_NE (module.findExport ("ModuleEntry"), nullptr);
@@ -101,6 +132,7 @@ TEST_F (ModuleExports, ExportsTheLinuxEntryPoints)
     EXPECT_EQ (module.findExport ("InitDll"), nullptr);
     EXPECT_EQ (module.findExport ("ExitDll"), nullptr);
 }
+#endif
 
 TEST_F (ModuleExports, FactoryRecord)
 {

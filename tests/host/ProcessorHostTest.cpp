@@ -3,13 +3,12 @@
 
 #include "tests/host/BuiltBundle.h"
 #include "tools/hostkit/HostedPlugin.h"
+#include "tools/hostkit/MessageLoop.h"
 #include "tools/render/PluginStateChunk.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace
@@ -375,7 +374,7 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
         for (int i = 0; i < 200 && std::abs (cutoff->getValue() - expected) > 1.0e-4f; ++i)
         {
             settle();
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            MessageLoop::runFor (10);
         }
         return cutoff->getValue();
     };
@@ -386,7 +385,7 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
 
     // one gesture for the burst, closed once the controller rests
     for (int i = 0; i < 200 && gestures.ends.load() == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        MessageLoop::runFor (10);
     EXPECT_GE (gestures.begins.load(), 1);
     EXPECT_EQ (gestures.ends.load(), gestures.begins.load());
 

@@ -18,7 +18,9 @@ std::unique_ptr<HostedPlugin> loadPrepared()
     EXPECT_NE (plugin, nullptr) << error;
 
     if (plugin != nullptr)
+    {
         EXPECT_TRUE (plugin->prepare (48000.0, 512));
+    }
 
     return plugin;
 }

@@ -1,12 +1,7 @@
 #include "tools/hostkit/EditorWindow.h"
 
-#include "tools/hostkit/X11Screen.h"
-
-namespace juce
-{
-// The framework's Linux message pump; with modal loops off it is the only way to run it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tools/hostkit/MessageLoop.h"
+#include "tools/hostkit/ScreenReader.h"
 
 // A plain top-level window that always fits the editor it holds.
 struct EditorWindow::TopLevel : juce::Component, private juce::ComponentListener
@@ -41,7 +36,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
 {
     if (!displayAvailable())
     {
-        error = "no X display (run under xvfb-run)";
+        error = "no display (run under xvfb-run)";
         return nullptr;
     }
     if (!instance.hasEditor())
@@ -50,7 +45,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
         return nullptr;
     }
 
-    X11Screen::ignoreErrors();
+    ScreenReader::ignoreErrors();
 
     std::unique_ptr<EditorWindow> window (new EditorWindow());
     window->editor.reset (instance.createEditorIfNeeded());
@@ -64,7 +59,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& ins
     window->topLevel->setTopLeftPosition (0, 0);
     window->topLevel->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     if (auto* peer = window->topLevel->getPeer())
-        X11Screen::keepContentsOffscreen ((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle());
+        ScreenReader::keepContentsOffscreen (peer->getNativeHandle());
     window->topLevel->setVisible (true);
     window->topLevel->toFront (false);
     return window;
@@ -112,8 +107,8 @@ juce::Array<juce::Rectangle<int>> EditorWindow::getPluginWindows() const
         return result;
 
     // The host side has one window of its own, the embedding one; the plug-in's are inside it.
-    for (const auto& w : X11Screen::descendants ((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle()))
-        if (w.mapped)
+    for (const auto& w : ScreenReader::descendants (peer->getNativeHandle()))
+        if (w.mapped && !w.madeByHost)
             result.add ({ w.x, w.y, w.width, w.height });
     return result;
 }
@@ -126,7 +121,7 @@ juce::Image EditorWindow::capture() const
 
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
-    if (!X11Screen::capture ((unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle(), width, height, pixels))
+    if (!ScreenReader::capture (peer->getNativeHandle(), width, height, pixels))
         return {};
 
     juce::Image image (juce::Image::RGB, width, height, false);
@@ -138,17 +133,10 @@ juce::Image EditorWindow::capture() const
 
 void EditorWindow::runMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, milliseconds);
-    do
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (2);
-    } while (juce::Time::getMillisecondCounter() < end);
+    MessageLoop::runFor (milliseconds);
 }
 
 bool EditorWindow::displayAvailable()
 {
-    return X11Screen::displayAvailable();
+    return ScreenReader::displayAvailable();
 }

@@ -7,7 +7,7 @@
 // A plug-in's editor opened the way a DAW opens it: the framework's VST3 hosting creates the
 // host side of the view, which sits in a real top-level window on the display; when that
 // window shows, the plug-in's view is attached to it and draws into its own child window.
-// Message thread only; needs an X display (xvfb-run gives one).
+// Message thread only; needs a display (xvfb-run gives one, to Wine too).
 //
 //     auto window = EditorWindow::open (plugin->getInstance(), error);
 //     window->waitUntilShown (5000);
@@ -28,7 +28,7 @@ public:
     // size and has had time to paint; false on timeout.
     bool waitUntilShown (int timeoutMilliseconds);
 
-    // X windows the plug-in has made inside the top-level window, with their sizes.
+    // Windows the plug-in has made inside the top-level window, with their sizes.
     juce::Array<juce::Rectangle<int>> getPluginWindows() const;
 
     // The window as the screen shows it, plug-in view included.

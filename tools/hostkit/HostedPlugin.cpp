@@ -1,5 +1,7 @@
 #include "tools/hostkit/HostedPlugin.h"
 
+#include "tools/hostkit/Vst3Module.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -11,12 +13,20 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
         return nullptr;
     }
 
+    // The framework's Linux hosting finds the shared object inside a bundle itself; on Windows it loads the path
+    // it is given as the DLL, so a bundle folder is resolved to its module file here, as Windows hosts do.
+    auto module = bundle;
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        module = juce::File (juce::String (Vst3Module::moduleFileOf (bundle.getFullPathName().toStdString())));
+#endif
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, module.getFullPathName());
     if (types.isEmpty())
     {
-        error = "no VST3 class found in " + bundle.getFullPathName();
+        error = "no VST3 class found in " + module.getFullPathName();
         return nullptr;
     }
 

@@ -1,48 +1,133 @@
 #include "tools/hostkit/Vst3Module.h"
 
-#include <dlfcn.h>
+#if SMTG_OS_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
-using ModuleEntryFunction = bool (*) (void*);
-using ModuleExitFunction = bool (*)();
-using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
+#if SMTG_OS_WINDOWS
+using EntryFunction = bool (PLUGIN_API*) ();
+const char* const architectureFolder = "x86_64-win";
+const char* const moduleSuffix = ".vst3";
+const char* const separators = "/\\";
 
-std::string withoutTrailingSlash (std::string path)
+void* openLibrary (const std::string& path, std::string& reason)
 {
-    while (path.size() > 1 && path.back() == '/')
+    std::wstring wide (static_cast<size_t> (MultiByteToWideChar (CP_UTF8, 0, path.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar (CP_UTF8, 0, path.c_str(), -1, wide.data(), static_cast<int> (wide.size()));
+    for (auto& c : wide)
+        if (c == L'/')
+            c = L'\\';
+    auto* module = LoadLibraryW (wide.c_str());
+    if (module == nullptr)
+        reason = "LoadLibrary error " + std::to_string (GetLastError());
+    return reinterpret_cast<void*> (module);
+}
+
+void* symbolOf (void* library, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name));
+}
+
+void closeLibrary (void* library)
+{
+    FreeLibrary (static_cast<HMODULE> (library));
+}
+
+bool enter (void* entry, void*)
+{
+    return reinterpret_cast<EntryFunction> (entry)();
+}
+#else
+using EntryFunction = bool (PLUGIN_API*) (void*);
+const char* const architectureFolder = "x86_64-linux";
+const char* const moduleSuffix = ".so";
+const char* const separators = "/";
+
+void* openLibrary (const std::string& path, std::string& reason)
+{
+    void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char* text = dlerror();
+        reason = text != nullptr ? text : "unknown error";
+    }
+    return library;
+}
+
+void* symbolOf (void* library, const char* name)
+{
+    return dlsym (library, name);
+}
+
+void closeLibrary (void* library)
+{
+    dlclose (library);
+}
+
+bool enter (void* entry, void* library)
+{
+    return reinterpret_cast<EntryFunction> (entry) (library);
+}
+#endif
+
+using ExitFunction = bool (PLUGIN_API*) ();
+using GetFactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+
+std::string withoutTrailingSeparator (std::string path)
+{
+    while (path.size() > 1 && std::string (separators).find (path.back()) != std::string::npos)
         path.pop_back();
     return path;
 }
 } // namespace
 
-std::string Vst3Module::sharedObjectOf (const std::string& bundlePath)
+const char* Vst3Module::entryPointName()
 {
-    const auto bundle = withoutTrailingSlash (bundlePath);
-    const auto slash = bundle.find_last_of ('/');
+    return SMTG_OS_WINDOWS ? "InitDll" : "ModuleEntry";
+}
+
+const char* Vst3Module::exitPointName()
+{
+    return SMTG_OS_WINDOWS ? "ExitDll" : "ModuleExit";
+}
+
+std::string Vst3Module::moduleFileOf (const std::string& bundlePath)
+{
+    const auto bundle = withoutTrailingSeparator (bundlePath);
+    const auto slash = bundle.find_last_of (separators);
     auto name = slash == std::string::npos ? bundle : bundle.substr (slash + 1);
     const std::string suffix = ".vst3";
     if (name.size() > suffix.size() && name.compare (name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize (name.size() - suffix.size());
-    return bundle + "/Contents/x86_64-linux/" + name + ".so";
+    return bundle + "/Contents/" + architectureFolder + "/" + name + moduleSuffix;
 }
 
 bool Vst3Module::open (const std::string& bundlePath, std::string& error)
 {
     close();
-    const auto path = sharedObjectOf (bundlePath);
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto path = moduleFileOf (bundlePath);
+    std::string reason;
+    handle = openLibrary (path, reason);
     if (handle == nullptr)
     {
-        const char* reason = dlerror();
-        error = "cannot open " + path + ": " + (reason != nullptr ? reason : "unknown error");
+        error = "cannot open " + path + ": " + reason;
         return false;
     }
 
-    auto entry = reinterpret_cast<ModuleEntryFunction> (findExport ("ModuleEntry"));
-    if (entry == nullptr || !entry (handle))
+    auto* entry = findExport (entryPointName());
+    if (entry == nullptr || !enter (entry, handle))
     {
-        error = "ModuleEntry missing or failed in " + path;
+        error = std::string (entryPointName()) + " missing or failed in " + path;
         close();
         return false;
     }
@@ -66,7 +151,7 @@ Steinberg::IPluginFactory* Vst3Module::callGetPluginFactory() const
 
 void* Vst3Module::findExport (const char* name) const
 {
-    return handle != nullptr ? dlsym (handle, name) : nullptr;
+    return handle != nullptr ? symbolOf (handle, name) : nullptr;
 }
 
 void Vst3Module::close()
@@ -76,12 +161,12 @@ void Vst3Module::close()
     factory = nullptr;
 
     if (entered)
-        if (auto exitModule = reinterpret_cast<ModuleExitFunction> (findExport ("ModuleExit")))
+        if (auto exitModule = reinterpret_cast<ExitFunction> (findExport (exitPointName())))
             exitModule();
     entered = false;
 
     if (handle != nullptr)
-        dlclose (handle);
+        closeLibrary (handle);
     handle = nullptr;
 }
 

@@ -4,14 +4,15 @@
 
 #include <string>
 
-// A VST3 module opened the way a host opens it on Linux: dlopen the bundle's
-// shared object, call ModuleEntry, ask GetPluginFactory; the destructor
-// releases what it asked for, calls ModuleExit and closes the library.
+// A VST3 module opened the way a host opens it: on Linux dlopen the bundle's shared object and
+// call ModuleEntry, on Windows LoadLibrary the bundle's DLL and call InitDll; then ask
+// GetPluginFactory. The destructor releases what it asked for, calls ModuleExit (ExitDll) and
+// closes the library.
 class Vst3Module
 {
 public:
-    // Opens <bundle>/Contents/x86_64-linux/<bundle name without .vst3>.so.
-    // Returns false and fills error on failure; the object then holds nothing.
+    // Opens the module file of the bundle (moduleFileOf). Returns false and fills error on
+    // failure; the object then holds nothing.
     bool open (const std::string& bundlePath, std::string& error);
     ~Vst3Module();
 
@@ -30,7 +31,13 @@ public:
     // Resolves an exported symbol of the module, nullptr when absent.
     void* findExport (const char* name) const;
 
-    static std::string sharedObjectOf (const std::string& bundlePath);
+    // The binary inside a bundle: <bundle>/Contents/x86_64-linux/<name>.so on Linux,
+    // <bundle>/Contents/x86_64-win/<name>.vst3 on Windows (<name> is the bundle's, less .vst3).
+    static std::string moduleFileOf (const std::string& bundlePath);
+
+    // The names of the entry and exit points this platform's hosts call.
+    static const char* entryPointName();
+    static const char* exitPointName();
 
 private:
     void close();
