@@ -558,7 +558,19 @@ protected:
         runPendingMessages();
     }
 
-    void pointAt (juce::Component& target) { send (target, juce::ModifierKeys()); }
+    // Moves the pointer onto the target and returns once the framework has it there. The display's
+    // own pointer reaches the window too: a crossing that the display reports late (on a loaded
+    // machine, long after the window appeared) moves the framework's pointer to wherever the display's
+    // pointer rests, so the move is delivered again until it holds. Nothing is dispatched between the
+    // return and the caller's next step, so it still holds there.
+    void pointAt (juce::Component& target)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        do
+            send (target, juce::ModifierKeys());
+        while (!target.isMouseOverOrDragging (true) && juce::Time::getMillisecondCounter() < deadline);
+        ASSERT_TRUE (target.isMouseOverOrDragging (true)) << "the pointer never stayed on the " << target.getName();
+    }
 
     // The open popup menu's window, or null.
     static juce::Component* openMenu()

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <ostream>
@@ -373,6 +375,137 @@ TEST (GlobalLfo, ShapeValuesOverTheCycle)
         lfo.prepare (1.0);
         const auto out = render (lfo, 1, synced (quarter, c.shape), 20.0 + c.phase, 120.0, true);
         EXPECT_NEAR (out[0], c.expected, 1e-6f) << c.shape << " phase " << c.phase;
+    }
+}
+
+namespace
+{
+// The free-running LFO read one sample at a time as it is described, apart from the product's loop:
+// the phase in double precision, sine and triangle straight from it, and saw, square and sample and
+// hold through the single-precision 1.5 ms one-pole smoother.
+class ScalarLfo
+{
+public:
+    ScalarLfo (double sampleRate, float rateHz, int shapeIndex)
+        : increment (static_cast<double> (rateHz) / sampleRate)
+        , shape (shapeIndex)
+        , coefficient (1.0f - std::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate))))
+    {
+    }
+
+    float next()
+    {
+        const double p = phase;
+        float value = 0.0f;
+        switch (shape)
+        {
+            case sine:
+                value = static_cast<float> (std::sin (2.0 * pi * p));
+                break;
+            case triangle:
+            {
+                const double x = p + 0.25;
+                value = static_cast<float> (4.0 * std::abs (x - std::floor (x + 0.5)) - 1.0);
+                break;
+            }
+            case saw:
+                value = smoothed (static_cast<float> (2.0 * p - 1.0));
+                break;
+            case square:
+                value = smoothed (p < 0.5 ? 1.0f : -1.0f);
+                break;
+            default:
+                if (previousPhase > p)
+                {
+                    state ^= state << 13;
+                    state ^= state >> 17;
+                    state ^= state << 5;
+                    held = static_cast<float> (state & 0xFFFFFFu) / 8388608.0f - 1.0f;
+                }
+                value = smoothed (held);
+                break;
+        }
+        previousPhase = p;
+        phase = p + increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        return value;
+    }
+
+private:
+    float smoothed (float target)
+    {
+        smoother += (target - smoother) * coefficient;
+        return smoother;
+    }
+
+    double phase = 0.0, previousPhase = 0.0;
+    const double increment;
+    const int shape;
+    const float coefficient;
+    float smoother = 0.0f, held = 0.0f;
+    std::uint32_t state = 0x9E3779B9u;
+};
+
+std::uint32_t bitsOf (float f)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, sizeof bits);
+    return bits;
+}
+} // namespace
+
+// Every shape, bit for bit against the scalar reading, over a few cycles rendered in blocks.
+TEST (GlobalLfo, EveryShapeMatchesTheScalarReadingBitForBit)
+{
+    struct Case
+    {
+        int shape;
+        double sampleRate;
+        float rateHz;
+    };
+    const Case cases[] = {
+        { sine, 48000.0, 1.0f },
+        { triangle, 48000.0, 1.0f },
+        { saw, 48000.0, 1.0f },
+        { square, 48000.0, 1.0f },
+        { sampleAndHold, 48000.0, 1.0f },
+        { sine, 44100.0, 13.7f },
+        { triangle, 44100.0, 13.7f },
+        { saw, 44100.0, 13.7f },
+        { square, 44100.0, 13.7f },
+        { sampleAndHold, 44100.0, 13.7f },
+    };
+    constexpr int total = 102400;
+    constexpr int blockSize = 480;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "shape " << c.shape << ", " << c.rateHz << " Hz at " << c.sampleRate);
+        GlobalLfo lfo;
+        lfo.prepare (c.sampleRate);
+        ScalarLfo reference (c.sampleRate, c.rateHz, c.shape);
+
+        int differing = 0, first = -1;
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const auto out = render (lfo, blockSize, freeRunning (c.rateHz, c.shape), 0.0, 120.0, false);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float expected = reference.next();
+                if (bitsOf (out[(size_t)i]) != bitsOf (expected))
+                {
+                    if (first < 0)
+                    {
+                        first = start + i;
+                        ADD_FAILURE() << "sample " << first << ": " << std::hex << bitsOf (out[(size_t)i])
+                                      << ", expected " << bitsOf (expected) << std::dec;
+                    }
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ (differing, 0) << "of " << total << " samples";
     }
 }
 
