@@ -1,6 +1,6 @@
 #include "editor/SuperSawZQ7ProcessorEditor.h"
 
-#include "presets/AppDataFolder.h"
+#include "editor/ShellRoamingAppDataFolder.h"
 #include "processor/SuperSawZQ7Processor.h"
 
 #include <cmath>
@@ -212,7 +212,7 @@ void SuperSawZQ7ProcessorEditor::updateLfoSyncDimming()
 
 juce::File SuperSawZQ7ProcessorEditor::diagnosticLogLocation()
 {
-    const auto appData = getAppDataFolder();
+    const auto appData = shellRoamingAppDataFolder();
 
     if (appData == juce::File())
         return {};

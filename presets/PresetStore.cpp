@@ -2,25 +2,25 @@
 
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
+#include "presets/PresetFileSystem.h"
 #include "state/SavedTreeReader.h"
 #include "state/SavedXmlReader.h"
 #include "state/XmlCharacters.h"
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace
 {
 const juce::Identifier presetNameId ("presetName");
 const char* const customPresetName = "Custom";
 
-// A preset is a regular file or a link to one. A FIFO would block whoever opens it, and a folder
-// or a dangling link holds nothing to load.
-bool isRegularFile (const juce::File& file)
+using PresetFileSystem::isRegularFile;
+
+juce::File presetFolderBelow (const juce::File& appData, const juce::String& productFolderName)
 {
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    // Without an application-data folder there is no preset folder: a path built on the empty one would
+    // land at the root of the drive.
+    return appData == juce::File() ? juce::File() : appData.getChildFile ("ZunoQ7").getChildFile (productFolderName);
 }
 
 // The temporary beside the target is hidden and does not end in the preset extension, so that
@@ -63,7 +63,7 @@ bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 PresetStore::PresetStore (
     juce::AudioProcessorValueTreeState& state, const juce::String& productFolderName, const juce::String& extension)
     : valueTreeState (state)
-    , userPresetFolder (getAppDataFolder().getChildFile ("ZunoQ7").getChildFile (productFolderName))
+    , userPresetFolder (presetFolderBelow (getAppDataFolder(), productFolderName))
     , fileExtension (extension)
 {
     userPresetFolder.createDirectory();
@@ -116,6 +116,10 @@ void PresetStore::setCurrentPresetName (const juce::String& name)
 
 juce::File PresetStore::fileInFolder (const juce::String& fileName) const
 {
+    // A name the platform sends to a device must never be opened, written or deleted.
+    if (PresetFileSystem::isDeviceFileName (fileName))
+        return {};
+
     // getChildFile would take a name starting with "~" for a home folder and hand back a path
     // relative to the working directory, so the path is joined here and checked.
     const juce::File file (userPresetFolder.getFullPathName() + juce::File::getSeparatorString() + fileName);
@@ -171,7 +175,8 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 
 bool PresetStore::isSavableName (const juce::String& name)
 {
-    return juce::File::createLegalFileName (name).isNotEmpty();
+    const auto fileName = juce::File::createLegalFileName (name);
+    return fileName.isNotEmpty() && !PresetFileSystem::isDeviceFileName (fileName);
 }
 
 juce::StringArray PresetStore::listUserPresetNames() const

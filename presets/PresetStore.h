@@ -37,7 +37,8 @@ public:
     // anything changes.
     bool saveUserPresetFile (const juce::String& name);
 
-    // False for a name whose legal file name is empty (only characters a file name cannot hold).
+    // False for a name whose legal file name is empty (only characters a file name cannot hold), or
+    // is one the platform reserves for a device (CON, NUL, COM1 ... on Windows).
     static bool isSavableName (const juce::String& name);
 
     // Names of the preset files in the folder, in natural order: regular files and links to

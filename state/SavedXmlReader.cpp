@@ -51,7 +51,14 @@ namespace
 // COM1 ...), a pipe or a folder in place of the file is refused before anything is read from it.
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    const auto handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ,
+    // Pipes and devices live in the namespaces behind these prefixes, never a saved file: even opening one
+    // connects to a pipe's server or wakes a device.
+    const auto path = file.getFullPathName();
+
+    if (path.startsWith ("\\\\.\\") || path.startsWith ("\\\\?\\"))
+        return false;
+
+    const auto handle = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 

@@ -15,6 +15,17 @@ protected:
     // A file name free of the characters under test, so that only the text inside is tried.
     static constexpr const char* fileName = "Saved Text.q7ss";
 };
+
+// Windows file names hold no control characters and no halves of a surrogate pair.
+bool fitsAFileName (const juce::String& name)
+{
+#if JUCE_WINDOWS
+    for (auto c : name)
+        if (c < 0x20 || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+#endif
+    return name.isNotEmpty();
+}
 } // namespace
 
 TEST_P (PresetSavedText, SavedPresetLoadsAgain)
@@ -23,6 +34,18 @@ TEST_P (PresetSavedText, SavedPresetLoadsAgain)
     store.loadFactoryPreset (12);
     host.parameter ("cutoff").setValueNotifyingHost (host.parameter ("cutoff").convertTo0to1 (3500.0f));
     const auto saved = host.allPlainValues();
+
+    // A name the platform's file names cannot hold fails cleanly: no file, and the name stays as it was.
+    if (!fitsAFileName (name))
+    {
+        store.setCurrentPresetName ("Before");
+        EXPECT_FALSE (store.saveUserPresetFile (name));
+        EXPECT_EQ (store.getCurrentPresetName(), "Before");
+        EXPECT_TRUE (store.listUserPresetNames().isEmpty());
+        EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+        return;
+    }
+
     ASSERT_TRUE (store.saveUserPresetFile (name));
 
     const auto file = store.getUserPresetFile (name);

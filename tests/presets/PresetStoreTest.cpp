@@ -2,9 +2,11 @@
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/FifoFeeder.h"
 
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if !JUCE_WINDOWS
+ #include <sys/inotify.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using PresetTesting::PresetStoreFixture;
 
@@ -456,19 +458,22 @@ void PrintTo (const NotAPresetCase& c, std::ostream* os)
 }
 
 const NotAPresetCase notAPresetCases[] = {
+    { "Folder", "X", [] (const juce::File& entry, const juce::File&) { return entry.createDirectory().wasOk(); } },
+#if !JUCE_WINDOWS
+    // Windows keeps its pipes out of folders, and makes links only for a privileged user.
     { "Fifo", "Pipe",
         [] (const juce::File& entry, const juce::File&)
         { return ::mkfifo (entry.getFullPathName().toRawUTF8(), 0600) == 0; } },
     { "DanglingLink", "Gone",
         [] (const juce::File& entry, const juce::File& folder)
         { return folder.getChildFile ("missing.q7ss").createSymbolicLink (entry, false); } },
-    { "Folder", "X", [] (const juce::File& entry, const juce::File&) { return entry.createDirectory().wasOk(); } },
     { "LinkToAFolder", "Elsewhere",
         [] (const juce::File& entry, const juce::File& folder)
         {
             const auto target = folder.getChildFile ("target folder");
             return target.createDirectory().wasOk() && target.createSymbolicLink (entry, false);
         } },
+#endif
 };
 
 class NotAPreset : public PresetStoreTest, public ::testing::WithParamInterface<NotAPresetCase>
@@ -488,11 +493,15 @@ TEST_P (NotAPreset, IsNeitherListedNorLoaded)
 
     store.loadFactoryPreset (5);
     const auto before = host.allPlainValues();
+#if JUCE_WINDOWS
+    store.loadUserPresetFile (name);
+#else
     {
         FifoFeeder feeder (entry);
         store.loadUserPresetFile (name);
         EXPECT_FALSE (feeder.wasOpenedByAReader());
     }
+#endif
 
     EXPECT_EQ (host.allPlainValues(), before);
     EXPECT_EQ (store.getCurrentPresetName(), "Q7 Analog Lead");
@@ -501,6 +510,7 @@ TEST_P (NotAPreset, IsNeitherListedNorLoaded)
 INSTANTIATE_TEST_SUITE_P (PresetStore, NotAPreset, ::testing::ValuesIn (notAPresetCases),
     [] (const auto& info) { return std::string (info.param.label); });
 
+#if !JUCE_WINDOWS
 TEST_F (PresetStoreTest, LinkToAPresetFileIsListedAndLoads)
 {
     const auto target = temporaryHome.home.getChildFile ("shared presets/Pluck.q7ss");
@@ -515,9 +525,81 @@ TEST_F (PresetStoreTest, LinkToAPresetFileIsListedAndLoads)
     EXPECT_FLOAT_EQ (host.plainValue ("mix"), 0.125f);
     EXPECT_EQ (store.getCurrentPresetName(), "Shared");
 }
+#endif
 
 namespace
 {
+#if JUCE_WINDOWS
+// The names of the entries created in a folder while it is watched.
+class CreatedEntries
+{
+public:
+    explicit CreatedEntries (const juce::File& folder)
+        : handle (::CreateFileW (folder.getFullPathName().toWideCharPointer(), FILE_LIST_DIRECTORY,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr))
+        , event (::CreateEventW (nullptr, TRUE, FALSE, nullptr))
+    {
+        EXPECT_NE (handle, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE (watch());
+    }
+
+    ~CreatedEntries()
+    {
+        ::CancelIo (handle);
+        DWORD unused = 0;
+        ::GetOverlappedResult (handle, &overlapped, &unused, TRUE);
+        ::CloseHandle (handle);
+        ::CloseHandle (event);
+    }
+
+    // Changes made while no call is waiting are kept for the next one, so the watch is renewed until a
+    // call waits in vain.
+    juce::StringArray names()
+    {
+        juce::StringArray found;
+        DWORD count = 0;
+
+        while (::WaitForSingleObject (event, found.isEmpty() ? 2000 : 200) == WAIT_OBJECT_0
+               && ::GetOverlappedResult (handle, &overlapped, &count, FALSE) && count > 0)
+        {
+            for (auto* at = buffer;;)
+            {
+                const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*> (at);
+
+                if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME)
+                    found.addIfNotAlreadyThere (
+                        juce::String (info->FileName, (size_t)info->FileNameLength / sizeof (WCHAR)));
+
+                if (info->NextEntryOffset == 0)
+                    break;
+
+                at += info->NextEntryOffset;
+            }
+
+            if (!watch())
+                break;
+        }
+
+        return found;
+    }
+
+private:
+    bool watch()
+    {
+        ::ResetEvent (event);
+        overlapped = {};
+        overlapped.hEvent = event;
+        return ::ReadDirectoryChangesW (
+                   handle, buffer, sizeof (buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr)
+            != 0;
+    }
+
+    HANDLE handle, event;
+    OVERLAPPED overlapped {};
+    alignas (DWORD) BYTE buffer[65536];
+};
+#else
 // The names of the entries created in a folder while it is watched.
 class CreatedEntries
 {
@@ -555,6 +637,7 @@ public:
 private:
     int fd;
 };
+#endif
 } // namespace
 
 // Whatever a save writes beside the preset, left behind by a crash, is not a preset.

@@ -2,11 +2,13 @@
 
 #include "presets/PresetStore.h"
 #include "tests/support/LayoutProcessor.h"
+#include "tests/support/RoamingFolderRedirect.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace PresetTesting
@@ -40,25 +42,41 @@ struct ParameterHost
     }
 };
 
-// Points HOME (and so the application-data folder) and the working directory at fresh temporary
-// folders for the lifetime of the object, then restores both and removes the folders.
+// Points the user's application-data folder (through HOME on Linux, through the shell's folder setting
+// on Windows) and the working directory at fresh temporary folders for the lifetime of the object, then
+// restores both and removes the folders. The user's own folder may lie further down, in homeSubfolder.
 class TemporaryHome
 {
 public:
-    TemporaryHome()
+    explicit TemporaryHome (const juce::String& homeSubfolder = {})
     {
         const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
         // Unique names: CTest runs the tests in parallel processes.
         const auto tag = juce::Uuid().toString();
         home = temp.getChildFile ("kelvo-presets-home-" + tag);
         workingDirectory = temp.getChildFile ("kelvo-presets-cwd-" + tag);
-        home.createDirectory();
+        const auto user = homeSubfolder.isEmpty() ? home : home.getChildFile (homeSubfolder);
+        user.createDirectory();
         workingDirectory.createDirectory();
+
+#if JUCE_WINDOWS
+        // The path holds letters outside any ANSI code page, as a user name may. The shell reports no
+        // folder that does not exist.
+        roaming = user.getChildFile (juce::String::fromUTF8 ("Zo\xc3\xab \xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac"))
+                      .getChildFile ("AppData")
+                      .getChildFile ("Roaming");
+        roaming.createDirectory();
+        redirect = std::make_unique<RoamingFolderRedirect> (roaming);
+        EXPECT_TRUE (redirect->isInPlace());
+#else
+        roaming = user.getChildFile (".config");
 
         if (const char* old = std::getenv ("HOME"))
             oldHome = std::string (old);
 
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("HOME", user.getFullPathName().toRawUTF8(), 1);
+#endif
+        EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory), roaming);
         oldWorkingDirectory = juce::File::getCurrentWorkingDirectory();
         workingDirectory.setAsCurrentWorkingDirectory();
     }
@@ -67,21 +85,30 @@ public:
     {
         oldWorkingDirectory.setAsCurrentWorkingDirectory();
 
+#if JUCE_WINDOWS
+        redirect.reset();
+#else
         if (oldHome.has_value())
             ::setenv ("HOME", oldHome->c_str(), 1);
         else
             ::unsetenv ("HOME");
+#endif
 
         home.deleteRecursively();
         workingDirectory.deleteRecursively();
     }
 
-    juce::File presetFolder() const { return home.getChildFile (".config/ZunoQ7/Dunovek"); }
+    juce::File presetFolder() const { return roaming.getChildFile ("ZunoQ7").getChildFile ("Dunovek"); }
 
-    juce::File home, workingDirectory;
+    // roaming: the application-data folder, ~/.config on Linux and the roaming folder on Windows
+    juce::File home, workingDirectory, roaming;
 
 private:
+#if JUCE_WINDOWS
+    std::unique_ptr<RoamingFolderRedirect> redirect;
+#else
     std::optional<std::string> oldHome;
+#endif
     juce::File oldWorkingDirectory;
 };
 

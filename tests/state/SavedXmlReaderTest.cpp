@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#if !JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -101,6 +103,26 @@ TEST (SavedXmlReader, ReadsNothingFromAMissingFileOrAFolder)
     EXPECT_EQ (SavedXmlReader::read (home.home), nullptr);
 }
 
+#if JUCE_WINDOWS
+TEST (SavedXmlReader, ReadsNothingFromANamedPipeAndDoesNotConnectToIt)
+{
+    const auto pipe = FifoFeeder::uniquePipe();
+    FifoFeeder feeder (pipe);
+    ASSERT_TRUE (feeder.isListening()) << pipe.getFullPathName();
+
+    EXPECT_EQ (SavedXmlReader::read (pipe), nullptr);
+    EXPECT_FALSE (feeder.wasOpenedByAReader());
+}
+
+// Windows sends these names to a device in any folder, whatever their extension.
+TEST (SavedXmlReader, ReadsNothingFromADevice)
+{
+    ScratchFolder home;
+
+    for (auto* name : { "NUL", "nul.q7ss", "Nul .txt.q7ss", "CON", "con.q7ss" })
+        EXPECT_EQ (SavedXmlReader::read (home.home.getChildFile (name)), nullptr) << name;
+}
+#else
 TEST (SavedXmlReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
 {
     ScratchFolder home;
@@ -110,6 +132,7 @@ TEST (SavedXmlReader, ReadsNothingFromAFifoAndDoesNotWaitForAWriter)
     FifoFeeder feeder (fifo);
     EXPECT_EQ (SavedXmlReader::read (fifo), nullptr);
 }
+#endif
 
 TEST (SavedXmlReader, ReadsAFileAtTheSizeLimit)
 {
