@@ -331,6 +331,7 @@ void FdnReverb::smoothSettings() noexcept
 
 void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) noexcept
 {
+    linesRan.ran (SimdPath::generic);
     float* const storage = lineStorage.data();
     alignas (32) float injectSign[numLines];
     for (int n = 0; n < numLines; ++n)
@@ -378,6 +379,7 @@ void FdnReverb::processLinesGeneric (float* left, float* right, int numSamples) 
 
 void FdnReverb::restLinesGeneric (int numSamples) noexcept
 {
+    linesRan.ran (SimdPath::generic);
     for (int i = 0; i < numSamples; ++i)
         advanceLineDelays (modulators.advance() + numDiffusers);
 }
