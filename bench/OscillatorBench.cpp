@@ -64,7 +64,7 @@ template <class Osc> void configure (Osc& osc, float hz)
 template <class Model> std::unique_ptr<BenchOscillator<Model>> makeOscillator (benchmark::State& state, float hz)
 {
     const auto path = (SimdPath)state.range (0);
-    if ((int)path > (int)SimdDispatch::bestPath())
+    if (!SimdDispatch::runsHere (path))
     {
         state.SkipWithError ("this CPU lacks the instruction set");
         return nullptr;

@@ -16,7 +16,7 @@ namespace PathRace
 inline bool pathOf (benchmark::State& state, SimdPath& path)
 {
     path = static_cast<SimdPath> (state.range (0));
-    if (static_cast<int> (path) <= static_cast<int> (SimdDispatch::bestPath()))
+    if (SimdDispatch::runsHere (path))
         return true;
     state.SkipWithError ("this CPU lacks the instruction set");
     return false;

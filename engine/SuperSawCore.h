@@ -3,6 +3,7 @@
 #include "engine/ISuperSawOscillator.h"
 #include "engine/SawLayout.h"
 #include "engine/SvfStage.h"
+#include "engine/simd/SimdBuildRecord.h"
 #include "engine/simd/SimdDispatch.h"
 
 #include <juce_core/juce_core.h>
@@ -42,6 +43,9 @@ public:
 
     // The build of the per-saw loop this core runs.
     SimdPath getSimdPath() const noexcept { return simdPath; }
+    // The build that rendered last, as it records itself: a block's, or a single sample's (the AVX-512 path
+    // steps single samples with the AVX2 build).
+    std::optional<SimdPath> lastBuildRan() const noexcept { return buildRan.lastRan(); }
 
 protected:
     // Fills out[0 .. count - 1]; called only while the layout is recomputed, with clamped inputs.
@@ -137,4 +141,5 @@ private:
     SawSteps stepSaws;
     // Increments, gains and pans have stopped moving: smoothing them again would leave them as they are.
     bool smoothersSettled = false;
+    SimdBuildRecord buildRan;
 };

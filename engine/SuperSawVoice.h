@@ -9,6 +9,7 @@
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
+#include "engine/simd/SimdBuildRecord.h"
 #include "engine/voice/VoiceSpan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -56,6 +57,12 @@ public:
     int getCrossfadeRemaining() const noexcept { return crossfadeRemaining; }
     // Whether the passes ahead of the filters run eight samples to a vector (an AVX2 build or better).
     bool usesOctetLanes() const noexcept { return octetLanes; }
+    // The builds of those passes that ran last, as each records itself.
+    struct PassBuilds
+    {
+        SimdBuildRecord sub, drive;
+    };
+    const PassBuilds& passBuildsRan() const noexcept { return passBuilds; }
     float getNoteFrequency() const noexcept { return noteFrequency; }
     float getPitchBendRatio() const noexcept { return pitchBendRatio; }
     float getSubFrequency() const noexcept { return subFrequency; }
@@ -162,6 +169,8 @@ private:
     ISuperSawOscillator* models[numModels];
     // Eight samples to a vector in the passes ahead of the filters: the saw loop's build has AVX2.
     const bool octetLanes;
+    // Written by the passes, which leave the voice's sound state alone.
+    mutable PassBuilds passBuilds;
     StackSettings modelStack {};
     bool modelStackGiven = false;
     JP8000Oscillator savedJp8000;

@@ -3,6 +3,7 @@
 #include "processor/FdnReverbModulators.h"
 
 #include "engine/CompilerHints.h"
+#include "engine/simd/SimdBuildRecord.h"
 
 #include <array>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     // one. Every path gives the same samples.
     bool useSimdPath (SimdPath path) noexcept;
     SimdPath getSimdPath() const noexcept { return simdPath; }
+    // The builds that ran last, as each records itself: the lines' loop (playing or resting), and the
+    // modulators' step that the generic loop and a rest's first samples take.
+    std::optional<SimdPath> lastLinesBuildRan() const noexcept { return linesRan.lastRan(); }
+    std::optional<SimdPath> lastModulatorsBuildRan() const noexcept { return modulators.lastBuildRan(); }
 
     // Sizes and clears every buffer for the rate (non-finite or below 8000 Hz
     // runs at 8000 Hz); the next processed block snaps all settings to its targets.
@@ -167,6 +172,7 @@ private:
     bool restingEnabled = true;
 
     SimdPath simdPath = SimdPath::generic;
+    SimdBuildRecord linesRan;
     void (FdnReverb::*processLines) (float*, float*, int) noexcept = &FdnReverb::processLinesGeneric;
     void (FdnReverb::*restLines) (int) noexcept = &FdnReverb::restLinesGeneric;
 };

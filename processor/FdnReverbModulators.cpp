@@ -48,6 +48,7 @@ void FdnReverbModulators::useSimdPath (SimdPath path) noexcept
 
 const double* FdnReverbModulators::advanceGeneric() noexcept
 {
+    buildRan.ran (SimdPath::generic);
     return advanceInGroupsOf<simd::Double4>();
 }
 
@@ -55,11 +56,13 @@ const double* FdnReverbModulators::advanceGeneric() noexcept
 // The same steps in the groups of the reverb's paths, for the samples they step outside their loops.
 KELVO_TARGET_AVX2 const double* FdnReverbModulators::advanceAvx2() noexcept
 {
+    buildRan.ran (SimdPath::avx2);
     return advanceInGroupsOf<simd::Double4>();
 }
 
-KELVO_TARGET_AVX512F const double* FdnReverbModulators::advanceAvx512() noexcept
+KELVO_TARGET_AVX512 const double* FdnReverbModulators::advanceAvx512() noexcept
 {
+    buildRan.ran (SimdPath::avx512);
     return advanceInGroupsOf<simd::Double8>();
 }
 #endif

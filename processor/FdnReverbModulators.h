@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/simd/Lanes.h"
+#include "engine/simd/SimdBuildRecord.h"
 #include "engine/simd/SimdDispatch.h"
 
 #include "engine/CompilerHints.h"
@@ -34,6 +35,8 @@ public:
     // Steps the lanes with the path's vector instructions: the same arithmetic,
     // lane for lane, so every path gives the same values.
     void useSimdPath (SimdPath path) noexcept;
+    // The build of advance() that ran last, as it records itself.
+    std::optional<SimdPath> lastBuildRan() const noexcept { return buildRan.lastRan(); }
 
     // advance() for the reverb's vector loops, inlined into them and so built for their instruction set
     // (and, like them, without fused multiply-adds): the same arithmetic, lane for lane. The lanes go in
@@ -105,4 +108,5 @@ private:
     alignas (32) double stepCosines[numLanes];
     int samplesUntilResync = resyncInterval;
     const double* (FdnReverbModulators::*step)() noexcept = &FdnReverbModulators::advanceGeneric;
+    SimdBuildRecord buildRan;
 };

@@ -87,10 +87,15 @@ template <class V> KELVO_ALWAYS_INLINE void splat (V& out, ElementOf<V> value) n
 
 // out = mask ? a : b, lane by lane. For sixteen lanes GCC 12 turns a select on combined masks into scalar
 // code, so there it is the bitwise blend it amounts to (each mask lane is all ones or all zeros), written
-// in a form GCC does not turn back into a select.
+// in a form GCC does not turn back into a select. The casts there would take any mask of the same size, so
+// the mask is checked to be a comparison's: integer lanes as wide and as many as the vector's.
 template <class Mask, class V>
 KELVO_ALWAYS_INLINE void blend (V& out, const Mask& mask, const V& a, const V& b) noexcept
 {
+    static_assert (sizeof (Mask) == sizeof (V), "the mask must be as large as the vector");
+    static_assert (widthOf<Mask> == widthOf<V>, "the mask must have a lane for each of the vector's");
+    static_assert (std::is_integral_v<ElementOf<Mask>> && sizeof (ElementOf<Mask>) == sizeof (ElementOf<V>),
+        "the mask's lanes must be integers as wide as the vector's");
     if constexpr (sizeof (V) == 64)
         out = (V) ((Mask) b ^ (((Mask) a ^ (Mask) b) & mask));
     else

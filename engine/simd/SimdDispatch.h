@@ -27,6 +27,7 @@ struct SimdDispatch
         return static_cast<int> (a) < static_cast<int> (b) ? a : b;
     }
 
+    // Whether this CPU runs the path: the tests and the benchmarks skip one it does not.
     static bool runsHere (SimdPath path) noexcept
     {
         return static_cast<int> (path) <= static_cast<int> (bestPath());

@@ -63,27 +63,33 @@ KELVO_ALWAYS_INLINE void shapeSamples (
     }
 }
 
-void subSines4 (const float* phases, float level, float* out, int count) noexcept
+void subSines4 (SimdBuildRecord& record, const float* phases, float level, float* out, int count) noexcept
 {
+    record.ran (SimdPath::generic);
     subSines<simd::Float4> (phases, level, out, count);
 }
 
-void shapeSamples4 (float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
+void shapeSamples4 (
+    SimdBuildRecord& record, float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
 {
+    record.ran (SimdPath::generic);
     shapeSamples<simd::Float4> (x, sub, noise, driveGains, count);
 }
 
 #if KELVO_X86_DISPATCH
 // The same arithmetic eight lanes wide; no fused multiply-adds, so every lane rounds as the four-lane
 // build does.
-KELVO_TARGET_AVX2 void subSines8 (const float* phases, float level, float* out, int count) noexcept
+KELVO_TARGET_AVX2 void subSines8 (
+    SimdBuildRecord& record, const float* phases, float level, float* out, int count) noexcept
 {
+    record.ran (SimdPath::avx2);
     subSines<simd::Float8> (phases, level, out, count);
 }
 
 KELVO_TARGET_AVX2 void shapeSamples8 (
-    float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
+    SimdBuildRecord& record, float* x, const float* sub, const float* noise, const float* driveGains, int count) noexcept
 {
+    record.ran (SimdPath::avx2);
     shapeSamples<simd::Float8> (x, sub, noise, driveGains, count);
 }
 #endif
@@ -98,9 +104,9 @@ void SuperSawVoice::renderSub (const float* phases, float level, float* out, int
 {
 #if KELVO_X86_DISPATCH
     if (octetLanes)
-        return subSines8 (phases, level, out, count);
+        return subSines8 (passBuilds.sub, phases, level, out, count);
 #endif
-    subSines4 (phases, level, out, count);
+    subSines4 (passBuilds.sub, phases, level, out, count);
 }
 
 void SuperSawVoice::shapeRun (
@@ -108,7 +114,7 @@ void SuperSawVoice::shapeRun (
 {
 #if KELVO_X86_DISPATCH
     if (octetLanes)
-        return shapeSamples8 (x, sub, noise, driveGains, count);
+        return shapeSamples8 (passBuilds.drive, x, sub, noise, driveGains, count);
 #endif
-    shapeSamples4 (x, sub, noise, driveGains, count);
+    shapeSamples4 (passBuilds.drive, x, sub, noise, driveGains, count);
 }

@@ -86,7 +86,7 @@ KELVO_ALWAYS_INLINE void scatter (float* base, const I (&index)[count], const V 
 #if KELVO_X86_DISPATCH
 // GCC 12 builds the sixteen-lane shuffle from zero-extended halves, a move more per half than one insert.
 // The masked insert over itself sidesteps the undefined seed of the plain one (see gather below).
-KELVO_TARGET_AVX512F inline void joinHalves (
+KELVO_TARGET_AVX512 inline void joinHalves (
     simd::Float16& out, const simd::Float8& low, const simd::Float8& high) noexcept
 {
     const __m512d wide = _mm512_castps_pd (_mm512_castps256_ps512 ((__m256)low));
@@ -101,13 +101,13 @@ KELVO_TARGET_AVX2 inline void gather (simd::Float8& out, const float* base, cons
 
 // GCC 12's unmasked AVX-512 gather seeds its result with an undefined vector that the compiler's own
 // -Wmaybe-uninitialized then flags; the masked form with every lane on and a zero seed is the same gather.
-KELVO_TARGET_AVX512F inline void gather (simd::Float16& out, const float* base, const simd::Int16& index) noexcept
+KELVO_TARGET_AVX512 inline void gather (simd::Float16& out, const float* base, const simd::Int16& index) noexcept
 {
     out = (simd::Float16)_mm512_mask_i32gather_ps (_mm512_setzero_ps(), 0xFFFF, (__m512i)index, base, 4);
 }
 
 // base[index] = value, lane by lane, in one scatter.
-KELVO_TARGET_AVX512F inline void scatter (
+KELVO_TARGET_AVX512 inline void scatter (
     float* base, const simd::Int16 (&index)[1], const simd::Float16 (&value)[1]) noexcept
 {
     _mm512_i32scatter_ps (base, (__m512i)index[0], (__m512)value[0], 4);

@@ -135,6 +135,8 @@ template <class Probe> void checkAgainstReference (SimdPath path, juce::int64 se
         ASSERT_NEAR (l, refL, 2e-5f) << "sample " << n;
         ASSERT_NEAR (r, refR, 2e-5f) << "sample " << n;
     }
+    // the path's own code gave those samples, not another build with the same bits
+    EXPECT_TRUE (SimdPaths::ran (osc->lastBuildRan(), SimdPaths::sawSampleBuild (path)));
 }
 
 class SuperSawCorePathTest : public ::testing::TestWithParam<SimdPath>
@@ -196,6 +198,9 @@ template <class Probe> void checkBlocksAgainstSamples (SimdPath path, juce::int6
             ratios[(size_t)k] = n % 97 == 5 ? notANumber : n % 89 == 3 ? 9.0f : 1.0f + 0.5f * std::sin ((float)n * 0.01f);
 
         block.renderBlock (ratios.data(), left.data(), right.data(), length);
+        // a block of one sample is a single step
+        ASSERT_TRUE (SimdPaths::ran (block.lastBuildRan(), length == 1 ? SimdPaths::sawSampleBuild (path) : path))
+            << "block " << b;
         for (int k = 0; k < length; ++k)
         {
             single.setPitchRatio (ratios[(size_t)k]);
@@ -204,6 +209,7 @@ template <class Probe> void checkBlocksAgainstSamples (SimdPath path, juce::int6
             ASSERT_TRUE (bitEqual (l, left[(size_t)k]) && bitEqual (r, right[(size_t)k]))
                 << "block " << b << " sample " << k << ": " << left[(size_t)k] << " instead of " << l;
         }
+        ASSERT_TRUE (SimdPaths::ran (single.lastBuildRan(), SimdPaths::sawSampleBuild (path))) << "block " << b;
 
         for (int i = 0; i < SuperSawCore::laneCount; ++i)
         {
@@ -271,6 +277,8 @@ TEST (SuperSawCoreReference, BuildPathsAgreeBitForBitOnPhases)
             }
         }
     }
+    for (size_t k = 0; k < oscs.size(); ++k)
+        EXPECT_TRUE (SimdPaths::ran (oscs[k]->lastBuildRan(), SimdPaths::sawSampleBuild (paths[k])));
 }
 
 // ---------------------------------------------------------------------------

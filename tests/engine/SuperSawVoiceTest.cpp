@@ -942,6 +942,10 @@ TEST_P (VoiceChainTest, OutputFollowsTheChainSampleForSample)
         << v.partedAt.voice << " instead of " << v.partedAt.expected;
     EXPECT_EQ (v.reference.resets, 0);
     EXPECT_EQ (v.rig.counters.voiceResets.load(), 0);
+    // the samples came from the path's build of the passes, not from another with the same bits
+    const SimdPath build = SimdPaths::voicePassBuild (std::get<1> (GetParam()));
+    EXPECT_TRUE (SimdPaths::ran (v.rig.voice().passBuildsRan().sub.lastRan(), build)) << "the sub";
+    EXPECT_TRUE (SimdPaths::ran (v.rig.voice().passBuildsRan().drive.lastRan(), build)) << "the drive";
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,

@@ -1,4 +1,5 @@
 #include "processor/FdnReverbModulators.h"
+#include "tests/engine/SimdPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -126,5 +127,29 @@ TEST (FdnReverbModulators, PhasesWrapBelowOne)
         const double* sines = bank.advance();
         EXPECT_NEAR (bank.getPhase (0), phase, 1e-12);
         EXPECT_NEAR (sines[0], std::sin (twoPi * phase), 1e-12);
+    }
+}
+
+// Each path's build of the step against the generic one, bit for bit, over several re-seedings; and it is
+// that build that ran, not another giving the same values.
+TEST (FdnReverbModulators, EveryPathsBuildStepsTheGenericSinesExactly)
+{
+    FdnReverbModulators generic = makeBank (44100.0);
+    generic.useSimdPath (SimdPath::generic);
+    for (const SimdPath path : SimdPaths::availableHere())
+    {
+        SCOPED_TRACE (SimdPaths::name (path));
+        FdnReverbModulators bank = makeBank (44100.0);
+        FdnReverbModulators reference = generic;
+        bank.useSimdPath (path);
+        EXPECT_FALSE (bank.lastBuildRan().has_value());
+        for (int i = 0; i < 3 * FdnReverbModulators::resyncInterval + 5; ++i)
+        {
+            const double* sines = bank.advance();
+            const double* expected = reference.advance();
+            for (int lane = 0; lane < numLanes; ++lane)
+                ASSERT_EQ (sines[lane], expected[lane]) << "lane " << lane << ", sample " << i;
+        }
+        EXPECT_TRUE (SimdPaths::ran (bank.lastBuildRan(), SimdPaths::reverbBuild (path)));
     }
 }

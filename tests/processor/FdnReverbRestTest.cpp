@@ -1,4 +1,5 @@
 #include "processor/FdnReverb.h"
+#include "tests/engine/SimdPaths.h"
 #include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,10 @@ TEST_P (FdnReverbRest, StaysWithinTheRestLevelOfANetworkThatNeverRests)
     EXPECT_LT (worst, double (FdnReverb::restLevel));
     EXPECT_GT (peak, 0.1);
     EXPECT_GT (restingBlocks, 0);
+    // the path's own builds ran: the lines of both, the modulators' step of the rests
+    EXPECT_TRUE (SimdPaths::ran (resting.lastLinesBuildRan(), path));
+    EXPECT_TRUE (SimdPaths::ran (running.lastLinesBuildRan(), path));
+    EXPECT_TRUE (SimdPaths::ran (resting.lastModulatorsBuildRan(), path));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbRest,

@@ -1131,6 +1131,9 @@ TEST_P (FdnReverbPath, GivesTheGenericPathsSamplesExactly)
             ASSERT_EQ (left[size_t (i)], refL[size_t (i)]) << (mono ? "mono" : "stereo") << ", sample " << i;
             ASSERT_EQ (right[size_t (i)], refR[size_t (i)]) << (mono ? "mono" : "stereo") << ", sample " << i;
         }
+        // the vector path's own code gave those samples, not the generic build
+        EXPECT_TRUE (SimdPaths::ran (vector.lastLinesBuildRan(), GetParam()));
+        EXPECT_TRUE (SimdPaths::ran (generic.lastLinesBuildRan(), SimdPath::generic));
     }
 }
 
@@ -1148,17 +1151,34 @@ TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
     EXPECT_EQ (reverb.getSimdPath(), hasAvx512 ? SimdPath::avx512 : SimdPath::generic);
 }
 
-// A reverb built under a test ceiling starts on the lower of it and the best path. The lines have no
-// SSE4.2 build, but the path is still the one asked for.
-TEST (FdnReverb, BuiltUnderACeilingStartsOnTheLowerOfItAndTheBestPath)
+// A reverb built under a test ceiling starts on the lower of it and the best path, and runs that path's
+// builds, as each records itself: the lines resting (a cleared network rests on the first silent block),
+// the modulators' step of the rest's first sample, and the lines playing. The lines have no SSE4.2 build,
+// but the path is still the one asked for.
+TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
 {
     const SimdPath best = SimdDispatch::bestPath();
     for (const SimdPath ceiling : SimdPaths::all())
     {
+        SCOPED_TRACE ("under " + SimdPaths::name (ceiling));
         const SimdPaths::Ceiling limit (ceiling);
-        const FdnReverb reverb;
+        FdnReverb reverb;
         const SimdPath expected = static_cast<int> (ceiling) < static_cast<int> (best) ? ceiling : best;
-        EXPECT_EQ (reverb.getSimdPath(), expected) << "under " << SimdPaths::name (ceiling);
+        EXPECT_EQ (reverb.getSimdPath(), expected);
+
+        const SimdPath build = SimdPaths::reverbBuild (expected);
+        reverb.prepare (48000.0);
+        EXPECT_FALSE (reverb.lastLinesBuildRan().has_value());
+        std::vector<float> left (256, 0.0f), right (256, 0.0f);
+        reverb.process (left.data(), right.data(), 256, 0.5f, 0.5f);
+        ASSERT_TRUE (reverb.isResting());
+        EXPECT_TRUE (SimdPaths::ran (reverb.lastLinesBuildRan(), build)) << "resting";
+        EXPECT_TRUE (SimdPaths::ran (reverb.lastModulatorsBuildRan(), build)) << "resting";
+
+        left = makeNoise (256, 0.5f, 5);
+        right = makeNoise (256, 0.5f, 6);
+        reverb.process (left.data(), right.data(), 256, 0.5f, 0.5f);
+        EXPECT_TRUE (SimdPaths::ran (reverb.lastLinesBuildRan(), build)) << "playing";
     }
     EXPECT_EQ (FdnReverb().getSimdPath(), best);
 }
