@@ -59,10 +59,8 @@ public:
     // one. Every path gives the same samples.
     bool useSimdPath (SimdPath path) noexcept;
     SimdPath getSimdPath() const noexcept { return simdPath; }
-    // The builds that ran last, as each records itself: the lines' loop (playing or resting), and the
-    // modulators' step that the generic loop and a rest's first samples take.
+    // The build of the lines' loop (playing or resting) that ran last, as it records itself.
     std::optional<SimdPath> lastLinesBuildRan() const noexcept { return linesRan.lastRan(); }
-    std::optional<SimdPath> lastModulatorsBuildRan() const noexcept { return modulators.lastBuildRan(); }
 
     // Sizes and clears every buffer for the rate (non-finite or below 8000 Hz
     // runs at 8000 Hz); the next processed block snaps all settings to its targets.

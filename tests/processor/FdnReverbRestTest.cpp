@@ -103,10 +103,9 @@ TEST_P (FdnReverbRest, StaysWithinTheRestLevelOfANetworkThatNeverRests)
     EXPECT_LT (worst, double (FdnReverb::restLevel));
     EXPECT_GT (peak, 0.1);
     EXPECT_GT (restingBlocks, 0);
-    // the path's own builds ran: the lines of both, the modulators' step of the rests
+    // the path's own builds of the lines ran in both (the rests step the modulators inside them)
     EXPECT_TRUE (SimdPaths::ran (resting.lastLinesBuildRan(), path));
     EXPECT_TRUE (SimdPaths::ran (running.lastLinesBuildRan(), path));
-    EXPECT_TRUE (SimdPaths::ran (resting.lastModulatorsBuildRan(), path));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbRest,

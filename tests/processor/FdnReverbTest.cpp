@@ -1152,8 +1152,8 @@ TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
 }
 
 // A reverb built under a test ceiling starts on the lower of it and the best path, and runs that path's
-// builds, as each records itself: the lines resting (a cleared network rests on the first silent block),
-// the modulators' step of the rest's first sample, and the lines playing. The lines have no SSE4.2 build,
+// builds, as each records itself: the lines resting (a cleared network rests on the first silent block; the
+// rest steps the modulators inside the lines' build) and the lines playing. The lines have no SSE4.2 build,
 // but the path is still the one asked for.
 TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
 {
@@ -1173,7 +1173,6 @@ TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
         reverb.process (left.data(), right.data(), 256, 0.5f, 0.5f);
         ASSERT_TRUE (reverb.isResting());
         EXPECT_TRUE (SimdPaths::ran (reverb.lastLinesBuildRan(), build)) << "resting";
-        EXPECT_TRUE (SimdPaths::ran (reverb.lastModulatorsBuildRan(), build)) << "resting";
 
         left = makeNoise (256, 0.5f, 5);
         right = makeNoise (256, 0.5f, 6);

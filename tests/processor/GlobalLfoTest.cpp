@@ -1,3 +1,4 @@
+#include "engine/AudioMathFunctions.h"
 #include "processor/GlobalLfo.h"
 #include "tests/support/LayoutProcessor.h"
 
@@ -388,8 +389,8 @@ class ScalarLfo
 public:
     ScalarLfo (double sampleRate, float rateHz, int shapeIndex)
         : increment (static_cast<double> (rateHz) / sampleRate)
-        , shape (shapeIndex)
-        , coefficient (1.0f - std::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate))))
+        , shape (static_cast<Shape> (shapeIndex))
+        , coefficient (1.0f - AudioMath::exp (-1.0f / (0.0015f * static_cast<float> (sampleRate))))
     {
     }
 
@@ -399,19 +400,19 @@ public:
         float value = 0.0f;
         switch (shape)
         {
-            case sine:
-                value = static_cast<float> (std::sin (2.0 * pi * p));
+            case Shape::sine:
+                value = static_cast<float> (AudioMath::sin (2.0 * pi * p));
                 break;
-            case triangle:
+            case Shape::triangle:
             {
                 const double x = p + 0.25;
                 value = static_cast<float> (4.0 * std::abs (x - std::floor (x + 0.5)) - 1.0);
                 break;
             }
-            case saw:
+            case Shape::saw:
                 value = smoothed (static_cast<float> (2.0 * p - 1.0));
                 break;
-            case square:
+            case Shape::square:
                 value = smoothed (p < 0.5 ? 1.0f : -1.0f);
                 break;
             default:
@@ -441,7 +442,7 @@ private:
 
     double phase = 0.0, previousPhase = 0.0;
     const double increment;
-    const int shape;
+    const Shape shape;
     const float coefficient;
     float smoother = 0.0f, held = 0.0f;
     std::uint32_t state = 0x9E3779B9u;
@@ -460,21 +461,21 @@ TEST (GlobalLfo, EveryShapeMatchesTheScalarReadingBitForBit)
 {
     struct Case
     {
-        int shape;
+        Shape shape;
         double sampleRate;
         float rateHz;
     };
     const Case cases[] = {
-        { sine, 48000.0, 1.0f },
-        { triangle, 48000.0, 1.0f },
-        { saw, 48000.0, 1.0f },
-        { square, 48000.0, 1.0f },
-        { sampleAndHold, 48000.0, 1.0f },
-        { sine, 44100.0, 13.7f },
-        { triangle, 44100.0, 13.7f },
-        { saw, 44100.0, 13.7f },
-        { square, 44100.0, 13.7f },
-        { sampleAndHold, 44100.0, 13.7f },
+        { Shape::sine, 48000.0, 1.0f },
+        { Shape::triangle, 48000.0, 1.0f },
+        { Shape::saw, 48000.0, 1.0f },
+        { Shape::square, 48000.0, 1.0f },
+        { Shape::sampleAndHold, 48000.0, 1.0f },
+        { Shape::sine, 44100.0, 13.7f },
+        { Shape::triangle, 44100.0, 13.7f },
+        { Shape::saw, 44100.0, 13.7f },
+        { Shape::square, 44100.0, 13.7f },
+        { Shape::sampleAndHold, 44100.0, 13.7f },
     };
     constexpr int total = 102400;
     constexpr int blockSize = 480;
@@ -484,12 +485,12 @@ TEST (GlobalLfo, EveryShapeMatchesTheScalarReadingBitForBit)
         SCOPED_TRACE (testing::Message() << "shape " << c.shape << ", " << c.rateHz << " Hz at " << c.sampleRate);
         GlobalLfo lfo;
         lfo.prepare (c.sampleRate);
-        ScalarLfo reference (c.sampleRate, c.rateHz, c.shape);
+        ScalarLfo reference (c.sampleRate, c.rateHz, static_cast<int> (c.shape));
 
         int differing = 0, first = -1;
         for (int start = 0; start < total; start += blockSize)
         {
-            const auto out = render (lfo, blockSize, freeRunning (c.rateHz, c.shape), 0.0, 120.0, false);
+            const auto out = render (lfo, blockSize, freeRunning (c.rateHz, static_cast<int> (c.shape)), 0.0, 120.0, false);
             for (int i = 0; i < blockSize; ++i)
             {
                 const float expected = reference.next();
