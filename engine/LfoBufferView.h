@@ -9,7 +9,7 @@ struct LfoBufferView
     const float* data = nullptr;
     int numSamples = 0;
     // Optional, numSamples long each: the last pitch exponent a voice raised 2 to at each sample and
-    // the result. Voices that play the same LFO depth then share one library call per sample. Each
+    // the result. Voices that play the same LFO depth then share one power of two per sample. Each
     // pair always holds an exponent and its power, so it stays valid from block to block; the owner
     // starts every exponent as NaN, which matches nothing.
     float* pitchExponents = nullptr;

@@ -6,6 +6,7 @@
 #include "tests/engine/OscillatorProbe.h"
 #include "tests/engine/ScalarSuperSawReference.h"
 #include "tests/engine/SimdPaths.h"
+#include "tests/support/DenormalModes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -139,19 +142,27 @@ template <class Probe> void checkAgainstReference (SimdPath path, juce::int64 se
     EXPECT_TRUE (SimdPaths::ran (osc->lastBuildRan(), SimdPaths::sawSampleBuild (path)));
 }
 
-class SuperSawCorePathTest : public ::testing::TestWithParam<SimdPath>
+// Each build of the per-saw loop, with denormals flushed as on the audio thread and with IEEE arithmetic.
+class SuperSawCorePathTest : public ::testing::TestWithParam<std::tuple<SimdPath, DenormalModes::Mode>>
 {
+protected:
+    SimdPath path() const { return std::get<0> (GetParam()); }
+    void SetUp() override { environment.emplace (std::get<1> (GetParam())); }
+    void TearDown() override { environment.reset(); }
+
+private:
+    std::optional<DenormalModes::Scope> environment;
 };
 
 TEST_P (SuperSawCorePathTest, MatchesScalarReadingOnEveryModel)
 {
-    KELVO_SKIP_UNLESS_AVAILABLE (GetParam());
+    KELVO_SKIP_UNLESS_AVAILABLE (path());
     for (juce::int64 seed : { 1, 77, 123456789 })
     {
-        checkAgainstReference<Jp> (GetParam(), seed);
-        checkAgainstReference<Classic> (GetParam(), seed);
-        checkAgainstReference<Nord> (GetParam(), seed);
-        checkAgainstReference<Hyper> (GetParam(), seed);
+        checkAgainstReference<Jp> (path(), seed);
+        checkAgainstReference<Classic> (path(), seed);
+        checkAgainstReference<Nord> (path(), seed);
+        checkAgainstReference<Hyper> (path(), seed);
     }
 }
 
@@ -225,18 +236,20 @@ template <class Probe> void checkBlocksAgainstSamples (SimdPath path, juce::int6
 
 TEST_P (SuperSawCorePathTest, BlocksRenderTheSamplesOfSingleSteps)
 {
-    KELVO_SKIP_UNLESS_AVAILABLE (GetParam());
+    KELVO_SKIP_UNLESS_AVAILABLE (path());
     for (juce::int64 seed : { 5, 4242 })
     {
-        checkBlocksAgainstSamples<Jp> (GetParam(), seed);
-        checkBlocksAgainstSamples<Classic> (GetParam(), seed);
-        checkBlocksAgainstSamples<Nord> (GetParam(), seed);
-        checkBlocksAgainstSamples<Hyper> (GetParam(), seed);
+        checkBlocksAgainstSamples<Jp> (path(), seed);
+        checkBlocksAgainstSamples<Classic> (path(), seed);
+        checkBlocksAgainstSamples<Nord> (path(), seed);
+        checkBlocksAgainstSamples<Hyper> (path(), seed);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, SuperSawCorePathTest, ::testing::ValuesIn (SimdPaths::all()),
-    [] (const auto& info) { return SimdPaths::name (info.param); });
+INSTANTIATE_TEST_SUITE_P (Paths, SuperSawCorePathTest,
+    ::testing::Combine (::testing::ValuesIn (SimdPaths::all()), ::testing::ValuesIn (DenormalModes::both)),
+    [] (const auto& info)
+    { return SimdPaths::name (std::get<0> (info.param)) + "_" + DenormalModes::name (std::get<1> (info.param)); });
 
 TEST (SuperSawCoreReference, BuildPathsAgreeBitForBitOnPhases)
 {

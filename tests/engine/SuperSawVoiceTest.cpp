@@ -1,5 +1,6 @@
 #include "VoiceReference.h"
 #include "tests/engine/SimdPaths.h"
+#include "tests/support/DenormalModes.h"
 #include "VoiceTestRig.h"
 
 #include <gtest/gtest.h>
@@ -912,8 +913,9 @@ std::vector<float> slowLfo (int n)
 }
 } // namespace
 
-// Each case on each build of the saw loop, the reference always on the generic one.
-class VoiceChainTest : public ::testing::TestWithParam<std::tuple<ChainCase, SimdPath>>
+// Each case on each build of the saw loop, the reference always on the generic one, with denormals flushed
+// as on the audio thread and with IEEE arithmetic.
+class VoiceChainTest : public ::testing::TestWithParam<std::tuple<ChainCase, SimdPath, DenormalModes::Mode>>
 {
 };
 
@@ -922,6 +924,7 @@ TEST_P (VoiceChainTest, OutputFollowsTheChainSampleForSample)
     const auto& c = std::get<0> (GetParam());
     KELVO_SKIP_UNLESS_AVAILABLE (std::get<1> (GetParam()));
     const SimdPaths::Ceiling ceiling (std::get<1> (GetParam()));
+    const DenormalModes::Scope environment (std::get<2> (GetParam()));
     const auto lfo = slowLfo (9600);
     VoiceAndReference v;
     if (c.withLfo)
@@ -1017,9 +1020,12 @@ INSTANTIATE_TEST_SUITE_P (Chain, VoiceChainTest,
             { { "lfoFilter", 0.5f } }, 2400, 2, true },
         ChainCase { "StillNoteThenLfoAmpMoves", shortEnvelopes ({ { "resonance", 0.4f } }), 60, 8192, 1.0f,
             { { "lfoAmp", 0.5f } }, 2400, 2, true }),
-        ::testing::ValuesIn (SimdPaths::all())),
+        ::testing::ValuesIn (SimdPaths::all()), ::testing::ValuesIn (DenormalModes::both)),
     [] (const auto& info)
-    { return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)); });
+    {
+        return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)) + "_"
+            + DenormalModes::name (std::get<2> (info.param));
+    });
 
 // --- Scripts: fresh and stolen notes, the runaway guard ----------------------
 
@@ -1104,7 +1110,7 @@ std::vector<Action> concat (std::initializer_list<std::vector<Action>> parts)
 }
 } // namespace
 
-class VoiceScriptTest : public ::testing::TestWithParam<std::tuple<ScriptCase, SimdPath>>
+class VoiceScriptTest : public ::testing::TestWithParam<std::tuple<ScriptCase, SimdPath, DenormalModes::Mode>>
 {
 };
 
@@ -1113,6 +1119,7 @@ TEST_P (VoiceScriptTest, OutputFollowsTheChainSampleForSample)
     const auto& c = std::get<0> (GetParam());
     KELVO_SKIP_UNLESS_AVAILABLE (std::get<1> (GetParam()));
     const SimdPaths::Ceiling ceiling (std::get<1> (GetParam()));
+    const DenormalModes::Scope environment (std::get<2> (GetParam()));
     const auto lfo = slowLfo (4800);
     VoiceAndReference v;
     v.rig.lfoView = { lfo.data(), 4800 };
@@ -1203,9 +1210,12 @@ INSTANTIATE_TEST_SUITE_P (Scripts, VoiceScriptTest,
             { set ("lfoPitch", 1.0f), on (60), render (2400), set ("oscModel", 1.0f), render (3),
                 force (std::numeric_limits<float>::quiet_NaN()), render (2400) },
             1 }),
-        ::testing::ValuesIn (SimdPaths::all())),
+        ::testing::ValuesIn (SimdPaths::all()), ::testing::ValuesIn (DenormalModes::both)),
     [] (const auto& info)
-    { return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)); });
+    {
+        return std::string (std::get<0> (info.param).name) + "_" + SimdPaths::name (std::get<1> (info.param)) + "_"
+            + DenormalModes::name (std::get<2> (info.param));
+    });
 
 namespace
 {

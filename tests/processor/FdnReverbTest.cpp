@@ -2,6 +2,7 @@
 #include "engine/AudioLimits.h"
 #include "engine/AudioMathFunctions.h"
 #include "tests/engine/SimdPaths.h"
+#include "tests/support/DenormalModes.h"
 #include "tests/support/NoiseBlock.h"
 
 #include <gtest/gtest.h>
@@ -1037,7 +1038,8 @@ std::ostream& operator<< (std::ostream& out, const ReferenceCase& c)
     return out << c.sampleRate << " Hz" << (c.mono ? ", mono, " : ", stereo, ") << pathName (c.path);
 }
 
-class FdnReverbReference : public ::testing::TestWithParam<ReferenceCase>
+// Each case with denormals flushed as on the audio thread and with IEEE arithmetic.
+class FdnReverbReference : public ::testing::TestWithParam<std::tuple<ReferenceCase, DenormalModes::Mode>>
 {
 };
 
@@ -1048,7 +1050,8 @@ class FdnReverbReference : public ::testing::TestWithParam<ReferenceCase>
 // library's sine, and is far below what any slip in the loop would give.
 TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
+    const DenormalModes::Scope environment (std::get<1> (GetParam()));
     FdnReverb reverb;
     USE_PATH_OR_SKIP (reverb, c.path);
     reverb.prepare (c.sampleRate);
@@ -1086,12 +1089,15 @@ TEST_P (FdnReverbReference, MatchesThePlainReadingWithDirectSines)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, FdnReverbReference,
-    ::testing::Values (ReferenceCase { 44100.0, false, SimdPath::generic }, ReferenceCase { 48000.0, true, SimdPath::generic },
-        ReferenceCase { 8000.0, false, SimdPath::generic }, ReferenceCase { 44100.0, false, SimdPath::avx2 },
-        ReferenceCase { 48000.0, true, SimdPath::avx2 }, ReferenceCase { 44100.0, false, SimdPath::avx512 },
-        ReferenceCase { 48000.0, true, SimdPath::avx512 }));
+    ::testing::Combine (
+        ::testing::Values (ReferenceCase { 44100.0, false, SimdPath::generic },
+            ReferenceCase { 48000.0, true, SimdPath::generic }, ReferenceCase { 8000.0, false, SimdPath::generic },
+            ReferenceCase { 44100.0, false, SimdPath::avx2 }, ReferenceCase { 48000.0, true, SimdPath::avx2 },
+            ReferenceCase { 44100.0, false, SimdPath::avx512 }, ReferenceCase { 48000.0, true, SimdPath::avx512 }),
+        ::testing::ValuesIn (DenormalModes::both)));
 
-class FdnReverbPath : public ::testing::TestWithParam<SimdPath>
+// Each vector path with denormals flushed as on the audio thread and with IEEE arithmetic.
+class FdnReverbPath : public ::testing::TestWithParam<std::tuple<SimdPath, DenormalModes::Mode>>
 {
 };
 
@@ -1101,10 +1107,11 @@ class FdnReverbPath : public ::testing::TestWithParam<SimdPath>
 // how the sixteen lines are laid out in registers, never the order of a sum.
 TEST_P (FdnReverbPath, GivesTheGenericPathsSamplesExactly)
 {
+    const DenormalModes::Scope environment (std::get<1> (GetParam()));
     for (const bool mono : { false, true })
     {
         FdnReverb vector, generic;
-        USE_PATH_OR_SKIP (vector, GetParam());
+        USE_PATH_OR_SKIP (vector, std::get<0> (GetParam()));
         ASSERT_TRUE (generic.useSimdPath (SimdPath::generic));
         vector.prepare (44100.0);
         generic.prepare (44100.0);
@@ -1137,8 +1144,13 @@ TEST_P (FdnReverbPath, GivesTheGenericPathsSamplesExactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Paths, FdnReverbPath, ::testing::Values (SimdPath::avx2, SimdPath::avx512),
-    [] (const ::testing::TestParamInfo<SimdPath>& info) { return info.param == SimdPath::avx512 ? "avx512" : "avx2"; });
+INSTANTIATE_TEST_SUITE_P (Paths, FdnReverbPath,
+    ::testing::Combine (::testing::Values (SimdPath::avx2, SimdPath::avx512), ::testing::ValuesIn (DenormalModes::both)),
+    [] (const auto& info)
+    {
+        return std::string (std::get<0> (info.param) == SimdPath::avx512 ? "avx512" : "avx2") + "_"
+            + DenormalModes::name (std::get<1> (info.param));
+    });
 
 // Asking for a path the machine lacks keeps the current one.
 TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
