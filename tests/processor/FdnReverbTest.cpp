@@ -1139,7 +1139,7 @@ TEST_P (FdnReverbPath, GivesTheGenericPathsSamplesExactly)
             ASSERT_EQ (right[size_t (i)], refR[size_t (i)]) << (mono ? "mono" : "stereo") << ", sample " << i;
         }
         // the vector path's own code gave those samples, not the generic build
-        EXPECT_TRUE (SimdPaths::ran (vector.lastLinesBuildRan(), GetParam()));
+        EXPECT_TRUE (SimdPaths::ran (vector.lastLinesBuildRan(), std::get<0> (GetParam())));
         EXPECT_TRUE (SimdPaths::ran (generic.lastLinesBuildRan(), SimdPath::generic));
     }
 }
