@@ -125,7 +125,7 @@ include cmake/Windows.mk
 
 # Download archives of the Linux, arm64 and Windows bundles, each with a text on installing it (dist/).
 DIST_DIR ?= dist
-VERSION  := $(shell sed -n 's/^project(KelvoTranceSynth VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION  := $(shell sed -n 's/^project.KelvoTranceSynth VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 .PHONY: dist
 dist: build-run build-aarch64 build-windows
 	$(call install-missing-packages,zip,the archive tools)

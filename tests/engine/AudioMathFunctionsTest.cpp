@@ -42,9 +42,16 @@ template <class T> long double ulpAt (long double truth)
         - static_cast<long double> (rounded);
 }
 
+// The C library's long double functions are the truth only where they are finer than double and reduce their
+// arguments exactly: MinGW's reduce through the x87's own pi, and its sine one step below the double nearest
+// pi is wrong from the fifth digit on.
 bool referenceIsFiner()
 {
-    return std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits;
+    // volatile: the compiler would otherwise work the sine out itself, exactly
+    volatile long double belowPi = 3.1415926535897927;
+    const long double nearPi = std::sin (belowPi);
+    return std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits
+           && std::abs (nearPi - 5.6655388976479793389e-16L) < 1.0e-30L;
 }
 } // namespace
 
@@ -124,7 +131,7 @@ TEST (AudioMathFunctions, FloatExp2KeepsThePitchCubicsRounding)
 TEST (AudioMathFunctions, DoubleFunctionsAreWithinTheirBounds)
 {
     if (!referenceIsFiner())
-        GTEST_SKIP() << "long double is no finer than double here";
+        GTEST_SKIP() << "the C library's long double functions are no finer than double here";
 
     const double twoPi = 6.283185307179586;
     const DoubleRange ranges[] = {
