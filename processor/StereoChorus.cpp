@@ -2,14 +2,11 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
-#include "engine/AudioMathFunctions.h"
 #include "engine/CompilerHints.h"
 #include "engine/DelayLanes.h"
 #include "engine/simd/Lanes.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <iterator>
 #include <cmath>
 
 void StereoChorus::prepare (double newSampleRate)
@@ -64,37 +61,6 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
 // The four taps go side by side in Float4 lanes, the left line's two then the right line's, each lane
 // worked exactly as one scalar would be.
 
-// The sines of four angles in 0 .. 2 pi side by side, each lane worked step for step as AudioMath::sin works a
-// float (its reduction to a quarter turn and both of its kernels), so each gives that sine to the bit; four
-// lanes at once cost less than four calls with their branches.
-KELVO_ALWAYS_INLINE simd::Float4 sinesOf (const simd::Float4& angle) noexcept
-{
-    namespace M = AudioMath::Detail;
-    typedef std::int64_t Whole4 __attribute__ ((vector_size (32)));
-    const simd::Double4 x = __builtin_convertvector (angle, simd::Double4);
-    const simd::Double4 whole = (x * M::twoOverPi + M::shifter) - M::shifter;
-    const simd::Double4 r = (x - whole * M::halfPi1) - whole * M::halfPi2;
-    const simd::Double4 w = r * r;
-
-    constexpr std::size_t sinCount = std::size (M::floatSinTerms);
-    constexpr std::size_t cosCount = std::size (M::floatCosTerms);
-    simd::Double4 sinSum, cosSum;
-    simd::splat (sinSum, M::floatSinTerms[sinCount - 1]);
-    simd::splat (cosSum, M::floatCosTerms[cosCount - 1]);
-    for (std::size_t i = sinCount - 1; i-- > 0;)
-        sinSum = M::floatSinTerms[i] + w * sinSum;
-    for (std::size_t i = cosCount - 1; i-- > 0;)
-        cosSum = M::floatCosTerms[i] + w * cosSum;
-    const simd::Double4 sine = r + r * (w * sinSum);
-    const simd::Double4 cosine = (1.0 - 0.5 * w) + w * w * cosSum;
-
-    const Whole4 quadrant = __builtin_convertvector (whole, Whole4) & 3;
-    simd::Double4 v;
-    simd::blend (v, (quadrant & 1) != 0, cosine, sine);
-    simd::blend (v, (quadrant & 2) != 0, -v, v);
-    return __builtin_convertvector (v, simd::Float4);
-}
-
 // The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps them.
 KELVO_ALWAYS_INLINE void tapDelays (
     simd::Float4& d, float phase, float modDepth, float baseDelay, const simd::Float4& maxDelay) noexcept
@@ -104,7 +70,9 @@ KELVO_ALWAYS_INLINE void tapDelays (
     // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
     simd::Float4 q = phase + offsets;
     q = q >= 1.0f ? q - 1.0f : q;
-    d = sinesOf (AudioMath::twoPi * q);
+    const simd::Float4 angle = AudioMath::twoPi * q;
+    for (int t = 0; t < 4; ++t)
+        d[t] = AudioMath::sin (angle[t]);
     d = d * modDepth + baseDelay;
     DelayLanes::clampDelay (d, maxDelay);
 }
