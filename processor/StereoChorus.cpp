@@ -2,6 +2,7 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
+#include "engine/AudioMathFunctions.h"
 #include "engine/CompilerHints.h"
 #include "engine/DelayLanes.h"
 #include "engine/simd/Lanes.h"
@@ -61,6 +62,18 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
 // The four taps go side by side in Float4 lanes, the left line's two then the right line's, each lane
 // worked exactly as one scalar would be.
 
+// AudioMath::sin of an angle in 0 .. 2 pi, step for step, but with both of its kernels worked and one picked:
+// the four taps sit in different quarter turns, so choosing by branch would mispredict on every sample. A zero
+// angle gives +0 either way, and no angle here is beyond the sine's reach.
+KELVO_ALWAYS_INLINE float sineOfTapAngle (float x) noexcept
+{
+    const auto [r, q] = AudioMath::Detail::reduceFloatQuarterTurns (x);
+    const double sine = AudioMath::Detail::sinOfFloatNearZero (r);
+    const double cosine = AudioMath::Detail::cosOfFloatNearZero (r);
+    const double v = (q & 1) != 0 ? cosine : sine;
+    return static_cast<float> (q >= 2 ? -v : v);
+}
+
 // The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps them.
 KELVO_ALWAYS_INLINE void tapDelays (
     simd::Float4& d, float phase, float modDepth, float baseDelay, const simd::Float4& maxDelay) noexcept
@@ -72,7 +85,7 @@ KELVO_ALWAYS_INLINE void tapDelays (
     q = q >= 1.0f ? q - 1.0f : q;
     const simd::Float4 angle = AudioMath::twoPi * q;
     for (int t = 0; t < 4; ++t)
-        d[t] = AudioMath::sin (angle[t]);
+        d[t] = sineOfTapAngle (angle[t]);
     d = d * modDepth + baseDelay;
     DelayLanes::clampDelay (d, maxDelay);
 }
