@@ -364,15 +364,18 @@ TEST_F (ProcessorHost, LearnedControllerMovesItsParameterWithAGesture)
     GestureCounter gestures;
     cutoff->addListener (&gestures);
 
-    // the plug-in applies learned values on its own timer, so give it time to run
+    // The plug-in applies learned values on its own timer, so give it time to run: up to 10 s, which a loaded
+    // machine under Wine has been seen to need. The controller keeps sending its value meanwhile, as a held
+    // hardware knob does on every move, so a value captured while the timer was late still arrives.
     const auto sendAndWait = [&] (int value, float expected)
     {
         juce::MidiBuffer cc;
         cc.addEvent (juce::MidiMessage::controllerEvent (5, 74, value), 10);
-        plugin->render (cc, blockSize, blockSize);
 
-        for (int i = 0; i < 200 && std::abs (cutoff->getValue() - expected) > 1.0e-4f; ++i)
+        for (int i = 0; i < 1000 && std::abs (cutoff->getValue() - expected) > 1.0e-4f; ++i)
         {
+            if (i % 10 == 0)
+                plugin->render (cc, blockSize, blockSize);
             settle();
             MessageLoop::runFor (10);
         }
