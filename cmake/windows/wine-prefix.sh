@@ -18,6 +18,8 @@ aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
 quiet "$wine" reg add "$aedebug" /v Debugger /t REG_SZ /d "" /f
 quiet "$wine" reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f
 quiet "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-# wineboot returns before its registry writes reach the disk; a server that stays up (make test-windows starts
-# one) keeps them anyway, and one that stops writes them out.
+# wineboot returns while the prefix's first set-up still runs in Wine's background processes; the first tests
+# must not meet it. They end with the server, which ends once they do (bounded, in case a persistent server
+# was already running).
+timeout 300 /usr/lib/wine/wineserver -w 9>&- || true
 touch "$prefix/.kelvo-ready"
