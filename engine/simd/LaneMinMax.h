@@ -30,6 +30,19 @@ template <class V> KELVO_ALWAYS_INLINE void minOf (V& out, const V& a, const V& 
 // instead: in a caller not built for AVX it fails to compile ("needs isa option -mavx") rather than becoming
 // a call of AVX code, which a CPU without it would stop on. -Wpsabi warns of the 32-byte value in a function
 // of no target; it never crosses a call, these being forced inline.
+#if defined(__clang__)
+// Clang (the sanitizer builds only) checks a builtin against its caller's targets before inlining, so there
+// the intrinsic stays behind the attribute, as a call for a caller without AVX2.
+KELVO_TARGET_AVX2 inline void maxOf (simd::Float8& out, const simd::Float8& a, const simd::Float8& b) noexcept
+{
+    out = (simd::Float8)_mm256_max_ps ((__m256)a, (__m256)b);
+}
+
+KELVO_TARGET_AVX2 inline void minOf (simd::Float8& out, const simd::Float8& a, const simd::Float8& b) noexcept
+{
+    out = (simd::Float8)_mm256_min_ps ((__m256)a, (__m256)b);
+}
+#else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 KELVO_ALWAYS_INLINE void maxOf (simd::Float8& out, const simd::Float8& a, const simd::Float8& b) noexcept
@@ -42,6 +55,7 @@ KELVO_ALWAYS_INLINE void minOf (simd::Float8& out, const simd::Float8& a, const 
     out = __builtin_ia32_minps256 (a, b);
 }
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace LaneMinMax
