@@ -5,13 +5,7 @@
 #include "state/XmlMarkupScreen.h"
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
+ #include "state/WindowsApi.h"
 #else
  #include <cerrno>
 

@@ -7,13 +7,7 @@
 #include <thread>
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
+ #include "state/WindowsApi.h"
 
 // Windows keeps named pipes in a namespace of their own (\\.\pipe\...), not in folders: the feeder
 // creates the pipe it is given and hands a preset to whoever connects to it, so that a reader which

@@ -1,12 +1,6 @@
 // What a Windows host and Explorer read from the module file before any code of it runs: the names it exports, the
 // DLLs it imports and its version information. Read through the system's own loader and version API.
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "state/WindowsApi.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,7 @@
 
 #if JUCE_WINDOWS
 
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
+ #include "state/WindowsApi.h"
 
 namespace ScreenReader
 {

@@ -1,13 +1,7 @@
 #include "tools/hostkit/Vst3Module.h"
 
 #if SMTG_OS_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
+ #include "state/WindowsApi.h"
 #else
  #include <dlfcn.h>
 #endif
