@@ -131,7 +131,8 @@ inline std::map<juce::String, juce::MemoryBlock> snapshotFiles (const juce::File
         if (!entry.isDirectory())
             entry.getFile().loadFileAsData (content);
 
-        files[entry.getFile().getFullPathName()] = content;
+        // Moved in: copying an empty block hands memcpy a null pointer.
+        files[entry.getFile().getFullPathName()] = std::move (content);
     }
 
     return files;
