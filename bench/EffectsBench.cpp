@@ -69,9 +69,27 @@ struct StereoBlock
     }
 };
 
+const char* pathName (SimdPath path)
+{
+    return path == SimdPath::avx512 ? "AVX-512" : (path == SimdPath::avx2 ? "AVX2" : "generic");
+}
+
+// Puts the effect on the benchmark's path (its argument), or skips a path the machine lacks.
+template <class Effect> bool usePath (benchmark::State& state, Effect& effect)
+{
+    const auto path = static_cast<SimdPath> (state.range (0));
+    state.SetLabel (pathName (path));
+    if (effect.useSimdPath (path))
+        return true;
+    state.SkipWithError ("this machine lacks the path");
+    return false;
+}
+
 void chorusStereo48k (benchmark::State& state)
 {
     StereoChorus chorus;
+    if (!usePath (state, chorus))
+        return;
     chorus.setParameters (0.6f, 0.5f, 0.35f);
     chorus.prepare (sampleRate);
     NoiseSource source;
@@ -90,22 +108,6 @@ void chorusStereo48k (benchmark::State& state)
     if (!block.isFinite())
         state.SkipWithError ("the chorus output is not finite");
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
-}
-
-const char* pathName (SimdPath path)
-{
-    return path == SimdPath::avx512 ? "AVX-512" : (path == SimdPath::avx2 ? "AVX2" : "generic");
-}
-
-// Puts the reverb on the benchmark's path (its argument), or skips a path the machine lacks.
-bool usePath (benchmark::State& state, FdnReverb& reverb)
-{
-    const auto path = static_cast<SimdPath> (state.range (0));
-    state.SetLabel (pathName (path));
-    if (reverb.useSimdPath (path))
-        return true;
-    state.SkipWithError ("this machine lacks the path");
-    return false;
 }
 
 double threadSeconds()
@@ -261,12 +263,13 @@ void reverbModulatorsDirectSine (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (chorusStereo48k);
-#define KELVO_REVERB_PATHS                                                                               \
+// The paths of the chorus and the reverb, each a row.
+#define KELVO_EFFECT_PATHS                                                                               \
     Arg (static_cast<int> (SimdPath::generic))                                                \
         ->Arg (static_cast<int> (SimdPath::avx2))                                             \
         ->Arg (static_cast<int> (SimdPath::avx512))
-BENCHMARK (reverbStereo48k)->KELVO_REVERB_PATHS;
+BENCHMARK (chorusStereo48k)->KELVO_EFFECT_PATHS;
+BENCHMARK (reverbStereo48k)->KELVO_EFFECT_PATHS;
 BENCHMARK (reverbSpeedUp)->Arg (static_cast<int> (SimdPath::avx2))->Arg (static_cast<int> (SimdPath::avx512));
 BENCHMARK (chorusAtRest48k);
 BENCHMARK (reverbAtRest48k);

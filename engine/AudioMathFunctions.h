@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CompilerHints.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,12 +35,20 @@ inline std::uint64_t toBits (double x) noexcept
     return bits;
 }
 
-// c[0] + x (c[1] + x (c[2] + ...)), innermost first.
+// c[0] + x (c[1] + x (c[2] + ...)), innermost first. T is double or lanes of doubles (AudioMathLanes.h),
+// each lane rounding as the double does; lanes come and go by reference, as the lane vocabulary passes them.
+template <class T, std::size_t n> KELVO_ALWAYS_INLINE void polynomial (T& sum, const T& x, const double (&c)[n]) noexcept
+{
+    static_assert (n >= 2, "a polynomial of at least the first degree");
+    sum = c[n - 2] + x * c[n - 1];
+    for (std::size_t i = n - 2; i-- > 0;)
+        sum = c[i] + x * sum;
+}
+
 template <std::size_t n> inline double polynomial (double x, const double (&c)[n]) noexcept
 {
-    double sum = c[n - 1];
-    for (std::size_t i = n - 1; i-- > 0;)
-        sum = c[i] + x * sum;
+    double sum;
+    polynomial (sum, x, c);
     return sum;
 }
 
@@ -203,23 +213,48 @@ struct FloatQuarterTurns
     int q;
 };
 
+// x - whole pi / 2 for a float x widened to double, or lanes of them.
+template <class T> KELVO_ALWAYS_INLINE void floatQuarterTurnsRemainder (T& r, const T& x, const T& whole) noexcept
+{
+    r = (x - whole * halfPi1) - whole * halfPi2;
+}
+
 inline FloatQuarterTurns reduceFloatQuarterTurns (float x) noexcept
 {
     const double whole = nearestWhole (static_cast<double> (x) * twoOverPi);
-    const double r = (static_cast<double> (x) - whole * halfPi1) - whole * halfPi2;
+    double r;
+    floatQuarterTurnsRemainder (r, static_cast<double> (x), whole);
     return { r, static_cast<int> (static_cast<std::int64_t> (whole) & 3) };
+}
+
+template <class T> KELVO_ALWAYS_INLINE void sinOfFloatNearZero (T& out, const T& r) noexcept
+{
+    const T w = r * r;
+    T p;
+    polynomial (p, w, floatSinTerms);
+    out = r + r * (w * p);
+}
+
+template <class T> KELVO_ALWAYS_INLINE void cosOfFloatNearZero (T& out, const T& r) noexcept
+{
+    const T w = r * r;
+    T p;
+    polynomial (p, w, floatCosTerms);
+    out = (1.0 - 0.5 * w) + w * w * p;
 }
 
 inline double sinOfFloatNearZero (double r) noexcept
 {
-    const double w = r * r;
-    return r + r * (w * polynomial (w, floatSinTerms));
+    double v;
+    sinOfFloatNearZero (v, r);
+    return v;
 }
 
 inline double cosOfFloatNearZero (double r) noexcept
 {
-    const double w = r * r;
-    return (1.0 - 0.5 * w) + w * w * polynomial (w, floatCosTerms);
+    double v;
+    cosOfFloatNearZero (v, r);
+    return v;
 }
 
 // x = q pi / 2 + high + low for a double x, the subtractions' rounding errors kept in low; a rounded r

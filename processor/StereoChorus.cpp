@@ -2,13 +2,33 @@
 
 #include "engine/AudioLimits.h"
 #include "engine/AudioMath.h"
-#include "engine/AudioMathFunctions.h"
 #include "engine/CompilerHints.h"
 #include "engine/DelayLanes.h"
 #include "engine/simd/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+
+StereoChorus::StereoChorus()
+{
+    useSimdPath (SimdDispatch::pathForNewObjects());
+}
+
+bool StereoChorus::useSimdPath (SimdPath path) noexcept
+{
+    if (!SimdDispatch::runsHere (path))
+        return false;
+
+    simdPath = path;
+    tapSines = &StereoChorus::tapSinesGeneric;
+#if KELVO_X86_DISPATCH
+    if (path == SimdPath::avx512)
+        tapSines = &StereoChorus::tapSinesAvx512;
+    else if (path == SimdPath::avx2)
+        tapSines = &StereoChorus::tapSinesAvx2;
+#endif
+    return true;
+}
 
 void StereoChorus::prepare (double newSampleRate)
 {
@@ -62,31 +82,22 @@ int trailingZeros (const float* left, const float* right, int numSamples) noexce
 // The four taps go side by side in Float4 lanes, the left line's two then the right line's, each lane
 // worked exactly as one scalar would be.
 
-// AudioMath::sin of an angle in 0 .. 2 pi, step for step, but with both of its kernels worked and one picked:
-// the four taps sit in different quarter turns, so choosing by branch would mispredict on every sample. A zero
-// angle gives +0 either way, and no angle here is beyond the sine's reach.
-KELVO_ALWAYS_INLINE float sineOfTapAngle (float x) noexcept
-{
-    const auto [r, q] = AudioMath::Detail::reduceFloatQuarterTurns (x);
-    const double sine = AudioMath::Detail::sinOfFloatNearZero (r);
-    const double cosine = AudioMath::Detail::cosOfFloatNearZero (r);
-    const double v = (q & 1) != 0 ? cosine : sine;
-    return static_cast<float> (q >= 2 ? -v : v);
-}
-
-// The four taps' delays in samples for one phase, clamped as AudioMath::readInterpolated clamps them.
-KELVO_ALWAYS_INLINE void tapDelays (
-    simd::Float4& d, float phase, float modDepth, float baseDelay, const simd::Float4& maxDelay) noexcept
+// The four taps' angles for one phase, in 0 .. 2 pi.
+KELVO_ALWAYS_INLINE void tapAngles (simd::Float4& angle, float phase) noexcept
 {
     const simd::Float4 offsets { 0.0f, 0.33f, 0.5f, 0.83f };
 
     // The phase stays in 0..1 and no offset reaches 1, so the whole part of q is 0 or 1.
     simd::Float4 q = phase + offsets;
     q = q >= 1.0f ? q - 1.0f : q;
-    const simd::Float4 angle = AudioMath::twoPi * q;
-    for (int t = 0; t < 4; ++t)
-        d[t] = sineOfTapAngle (angle[t]);
-    d = d * modDepth + baseDelay;
+    angle = AudioMath::twoPi * q;
+}
+
+// The taps' delays in samples from their sines, clamped as AudioMath::readInterpolated clamps them.
+KELVO_ALWAYS_INLINE void tapDelays (
+    simd::Float4& d, const simd::Float4& sines, float modDepth, float baseDelay, const simd::Float4& maxDelay) noexcept
+{
+    d = sines * modDepth + baseDelay;
     DelayLanes::clampDelay (d, maxDelay);
 }
 
@@ -234,10 +245,11 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
     float wetGain = modulation.wetGain();
     float dryGain = modulation.dryGain();
 
-    // Each stretch works out its delays first, then runs the lines: the sines never wait on the
-    // lines, so they overlap one another instead of each waiting for the sample before.
+    // Each stretch works out its sines first, then runs the lines: the sines never wait on the lines,
+    // and a stretch of them goes through the vector build in one call.
     constexpr int stretch = 32;
-    simd::Float4 delays[stretch];
+    simd::Float4 sines[stretch];
+    float modDepths[settled ? 1 : stretch];
     float wetGains[settled ? 1 : stretch];
     float dryGains[settled ? 1 : stretch];
 
@@ -254,12 +266,13 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
             else
             {
                 modulation.step();
-                modDepth = modulation.swing();
+                modDepths[i] = modulation.swing();
                 wetGains[i] = modulation.wetGain();
                 dryGains[i] = modulation.dryGain();
             }
-            tapDelays (delays[i], modulation.phase, modDepth, baseDelay, maxDelay);
+            tapAngles (sines[i], modulation.phase);
         }
+        (this->*tapSines) (sines, n);
 
         float* const outL = left + start;
         float* const outR = right != nullptr ? right + start : nullptr;
@@ -267,6 +280,7 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
         {
             if constexpr (!settled)
             {
+                modDepth = modDepths[i];
                 wetGain = wetGains[i];
                 dryGain = dryGains[i];
             }
@@ -276,8 +290,9 @@ template <bool settled> void StereoChorus::render (float* left, float* right, in
             lineL[w] = inL;
             lineR[w] = inR;
 
-            simd::Float4 taps;
-            readTaps (taps, lineL, lineR, length, w, delays[i]);
+            simd::Float4 delays, taps;
+            tapDelays (delays, sines[i], modDepth, baseDelay, maxDelay);
+            readTaps (taps, lineL, lineR, length, w, delays);
             const float wetL = (taps[0] + taps[1]) * 0.5f;
             const float wetR = (taps[2] + taps[3]) * 0.5f;
 

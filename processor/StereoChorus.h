@@ -1,5 +1,10 @@
 #pragma once
 
+#include "engine/CompilerHints.h"
+#include "engine/simd/Lanes.h"
+#include "engine/simd/SimdBuildRecord.h"
+
+#include <optional>
 #include <vector>
 
 // Two-line modulated-delay chorus. Each channel writes its own circular line,
@@ -15,7 +20,8 @@
 class StereoChorus
 {
 public:
-    StereoChorus() = default;
+    // Starts on the path new objects take (SimdDispatch::pathForNewObjects).
+    StereoChorus();
 
     // Sizes and clears the lines for the rate (non-finite or below 1 Hz runs at 1 Hz),
     // restarts the modulation and lets the smoothed settings jump to their targets.
@@ -37,6 +43,12 @@ public:
     void setRestingEnabled (bool shouldRest) noexcept { restingEnabled = shouldRest; }
     bool isResting() const noexcept { return restingEnabled && silentSamples >= delayLength; }
 
+    // The build the taps' sines run in: four lanes on any CPU, eight on AVX-512; every path gives the same
+    // bits. A path this CPU lacks is refused and the current one kept.
+    bool useSimdPath (SimdPath path) noexcept;
+    SimdPath getSimdPath() const noexcept { return simdPath; }
+    std::optional<SimdPath> lastSinesBuildRan() const noexcept { return sinesRan.lastRan(); }
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayLength() const noexcept { return delayLength; }
     float getPhase() const noexcept { return phase; }
@@ -54,6 +66,14 @@ private:
     void advanceModulation (int numSamples) noexcept;
     template <bool settled> void render (float* left, float* right, int numSamples) noexcept;
 
+    // The taps' angles of a stretch of samples turned into their sines, in place.
+    using TapSines = void (StereoChorus::*) (simd::Float4* angles, int count) noexcept;
+    void tapSinesGeneric (simd::Float4* angles, int count) noexcept;
+#if KELVO_X86_DISPATCH
+    void tapSinesAvx2 (simd::Float4* angles, int count) noexcept;
+    void tapSinesAvx512 (simd::Float4* angles, int count) noexcept;
+#endif
+
     double sampleRate = 44100.0;
     std::vector<float> delayLines[2];
     int delayLength = 0;
@@ -69,4 +89,7 @@ private:
     // Samples since the last one that was not zero, counted up to the line length.
     int silentSamples = 0;
     bool restingEnabled = true;
+    SimdPath simdPath = SimdPath::generic;
+    TapSines tapSines = &StereoChorus::tapSinesGeneric;
+    SimdBuildRecord sinesRan;
 };

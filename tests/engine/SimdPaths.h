@@ -47,7 +47,7 @@ inline std::string name (SimdPath path)
 
 // The build of each object's loop that a path runs, where the object has none of the path's own: the saw
 // core steps single samples on the AVX-512 path with its AVX2 build, the voice's passes have a four-lane
-// and (from AVX2 up) an eight-lane build, the reverb has no SSE4.2 build.
+// and (from AVX2 up) an eight-lane build, the reverb and the chorus have no SSE4.2 build.
 inline SimdPath sawSampleBuild (SimdPath path)
 {
     return path == SimdPath::avx512 ? SimdPath::avx2 : path;
@@ -58,7 +58,7 @@ inline SimdPath voicePassBuild (SimdPath path)
     return static_cast<int> (path) >= static_cast<int> (SimdPath::avx2) ? SimdPath::avx2 : SimdPath::generic;
 }
 
-inline SimdPath reverbBuild (SimdPath path)
+inline SimdPath effectBuild (SimdPath path)
 {
     return path == SimdPath::sse42 ? SimdPath::generic : path;
 }

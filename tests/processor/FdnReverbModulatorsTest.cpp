@@ -150,6 +150,6 @@ TEST (FdnReverbModulators, EveryPathsBuildStepsTheGenericSinesExactly)
             for (int lane = 0; lane < numLanes; ++lane)
                 ASSERT_EQ (sines[lane], expected[lane]) << "lane " << lane << ", sample " << i;
         }
-        EXPECT_TRUE (SimdPaths::ran (bank.lastBuildRan(), SimdPaths::reverbBuild (path)));
+        EXPECT_TRUE (SimdPaths::ran (bank.lastBuildRan(), SimdPaths::effectBuild (path)));
     }
 }

@@ -1178,7 +1178,7 @@ TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
         const SimdPath expected = static_cast<int> (ceiling) < static_cast<int> (best) ? ceiling : best;
         EXPECT_EQ (reverb.getSimdPath(), expected);
 
-        const SimdPath build = SimdPaths::reverbBuild (expected);
+        const SimdPath build = SimdPaths::effectBuild (expected);
         reverb.prepare (48000.0);
         EXPECT_FALSE (reverb.lastLinesBuildRan().has_value());
         std::vector<float> left (256, 0.0f), right (256, 0.0f);
