@@ -1,7 +1,7 @@
 #include "presets/PresetFileSystem.h"
 
 #if JUCE_WINDOWS
- #include "state/WindowsApi.h"
+ #include "state/RegularDiskFile.h"
 #else
  #include <sys/stat.h>
 #endif
@@ -40,9 +40,7 @@ bool isRegularFile (const juce::File& file)
     if (handle == INVALID_HANDLE_VALUE)
         return false;
 
-    BY_HANDLE_FILE_INFORMATION info {};
-    const bool regular = ::GetFileType (handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle (handle, &info) != 0
-        && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool regular = isRegularDiskFile (handle);
 
     ::CloseHandle (handle);
     return regular;

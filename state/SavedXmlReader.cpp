@@ -5,7 +5,7 @@
 #include "state/XmlMarkupScreen.h"
 
 #if JUCE_WINDOWS
- #include "state/WindowsApi.h"
+ #include "state/RegularDiskFile.h"
 #else
  #include <cerrno>
 
@@ -59,9 +59,7 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     if (handle == INVALID_HANDLE_VALUE)
         return false;
 
-    BY_HANDLE_FILE_INFORMATION info {};
-    bool complete = ::GetFileType (handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle (handle, &info) != 0
-                    && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    bool complete = isRegularDiskFile (handle);
 
     if (complete)
     {

@@ -4,6 +4,7 @@
 
 #include "tests/host/BuiltBundle.h"
 #include "tools/hostkit/EditorWindow.h"
+#include "tools/hostkit/HeldChord.h"
 #include "tools/hostkit/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -131,26 +132,12 @@ TEST_F (EditorWindowHostTest, MetersLightUpWhileTheHostPlaysAChord)
     ASSERT_TRUE (window->waitUntilShown (10000));
     const auto silent = window->capture();
 
-    std::atomic<bool> playing { true };
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            for (int note : { 57, 60, 64, 69 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-            while (playing.load())
-            {
-                buffer.clear();
-                plugin->processBlock (buffer, midi);
-                midi.clear();
-                juce::Thread::sleep (10);
-            }
-        });
-    EditorWindow::runMessages (1000);
-    const auto sounding = window->capture();
-    playing = false;
-    audio.join();
+    juce::Image sounding;
+    {
+        const HeldChord chord (*plugin, 512, { 57, 60, 64, 69 });
+        EditorWindow::runMessages (1000);
+        sounding = window->capture();
+    }
 
     ASSERT_TRUE (silent.isValid());
     ASSERT_TRUE (sounding.isValid());

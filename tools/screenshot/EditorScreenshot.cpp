@@ -6,14 +6,13 @@
 // Needs an X display; without one, run it under xvfb-run -a.
 
 #include "tools/hostkit/EditorWindow.h"
+#include "tools/hostkit/HeldChord.h"
 #include "tools/hostkit/HostedPlugin.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 namespace
 {
@@ -47,30 +46,15 @@ int run (const juce::File& bundle, const juce::File& output)
     }
 
     // A chord in real time while the window is up, so the voice and output meters show it.
-    std::atomic<bool> playing { true };
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            for (int note : { 57, 60, 64, 69 })
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
-            while (playing.load())
-            {
-                buffer.clear();
-                plugin->processBlock (buffer, midi);
-                midi.clear();
-                juce::Thread::sleep (10);
-            }
-        });
-
-    const bool shown = window->waitUntilShown (10000);
-    if (shown)
-        EditorWindow::runMessages (1500);
-    const auto picture = window->capture();
-
-    playing = false;
-    audio.join();
+    bool shown = false;
+    juce::Image picture;
+    {
+        const HeldChord chord (*plugin, blockSize, { 57, 60, 64, 69 });
+        shown = window->waitUntilShown (10000);
+        if (shown)
+            EditorWindow::runMessages (1500);
+        picture = window->capture();
+    }
     window.reset();
     plugin->release();
 
