@@ -161,20 +161,29 @@ int ignoreError (Display*, XErrorEvent*)
     return 0;
 }
 
-void collect (Display* display, Window window, std::vector<WindowInfo>& out)
+// A window's children, bottom first; none when the server cannot list them.
+std::vector<Window> childrenOf (Display* display, Window window)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return;
+        return {};
 
-    for (unsigned int i = 0; i < count; ++i)
+    std::vector<Window> list (children, children + count);
+    if (children != nullptr)
+        XFree (children);
+    return list;
+}
+
+void collect (Display* display, Window window, std::vector<WindowInfo>& out)
+{
+    for (const Window child : childrenOf (display, window))
     {
         WindowInfo info;
-        info.id = reinterpret_cast<NativeWindow> (static_cast<std::uintptr_t> (children[i]));
+        info.id = reinterpret_cast<NativeWindow> (static_cast<std::uintptr_t> (child));
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0)
+        if (XGetWindowAttributes (display, child, &attributes) != 0)
         {
             info.x = attributes.x;
             info.y = attributes.y;
@@ -183,10 +192,8 @@ void collect (Display* display, Window window, std::vector<WindowInfo>& out)
             info.mapped = attributes.map_state == IsViewable;
         }
         out.push_back (info);
-        collect (display, children[i], out);
+        collect (display, child, out);
     }
-    if (children != nullptr)
-        XFree (children);
 }
 } // namespace
 
@@ -273,20 +280,13 @@ void pasteTree (
         XDestroyImage (image);
     }
 
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-        return;
-    for (unsigned int i = 0; i < count; ++i)
+    for (const Window child : childrenOf (display, window))
     {
-        XWindowAttributes child {};
-        if (XGetWindowAttributes (display, children[i], &child) != 0)
-            pasteTree (display, children[i], left + child.x + child.border_width, top + child.y + child.border_width,
+        XWindowAttributes placed {};
+        if (XGetWindowAttributes (display, child, &placed) != 0)
+            pasteTree (display, child, left + placed.x + placed.border_width, top + placed.y + placed.border_width,
                 width, height, pixels);
     }
-    if (children != nullptr)
-        XFree (children);
 }
 } // namespace
 
