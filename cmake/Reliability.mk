@@ -1,6 +1,6 @@
 # Sanitizer and fuzzing targets, included by the Makefile.
 #   make test-asan   unit, host and replay tests under AddressSanitizer + UndefinedBehaviorSanitizer
-#   make test-tsan   the unit tests (threads and stress included) under ThreadSanitizer
+#   make test-tsan   the unit tests (threads and stress included) and the learn-timer host test under ThreadSanitizer
 #   make fuzz-ci     every fuzz target for FUZZ_CI_SECONDS with a fixed seed (what CI runs)
 #   make fuzz        every fuzz target for FUZZ_SECONDS each, growing a corpus in the build tree
 # Both sanitizer builds use Debian's clang-14 and its runtime (libclang-rt-14-dev).
@@ -49,7 +49,7 @@ test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
 test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(TSAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "TSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) -L unit || exit 1; \
+	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) -L 'unit|host' || exit 1; \
 	echo "TSan tests: $$(( $$(date +%s) - t0 )) s"
 
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt

@@ -140,6 +140,8 @@ void SuperSawZQ7ProcessorEditor::savePresetClicked()
     presetNameEditor.toFront (false);
     presetNameEditor.grabKeyboardFocus();
     presetNameEditor.selectAll();
+    // "OK" takes the place of a "SAVED!" still showing, whose countdown would otherwise put "SAVE" back.
+    saveFeedbackTicks = 0;
     savePresetButton.setButtonText ("OK");
 }
 

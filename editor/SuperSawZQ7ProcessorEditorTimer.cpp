@@ -9,7 +9,6 @@ namespace
 {
 constexpr int valueStatusLifetimeTicks = 45;
 constexpr juce::int64 logSizeLimitBytes = 262144;
-constexpr int logStreamBufferBytes = 16384;
 
 float plainValueOf (juce::AudioProcessorValueTreeState& state, const char* paramId)
 {
@@ -163,10 +162,20 @@ void SuperSawZQ7ProcessorEditor::appendDiagnosticLogLine (const juce::String& li
     if (diagnosticLogFile.existsAsFile() && diagnosticLogFile.getSize() > logSizeLimitBytes)
         diagnosticLogFile.deleteFile();
 
-    juce::FileOutputStream stream (diagnosticLogFile, logStreamBufferBytes);
+    // The log stays one record a line: the line goes out in one unbuffered write, and a write that
+    // falls short (a full disk) is cut off again, so that no part is left for the next line to join.
+    juce::MemoryOutputStream record;
+    record.writeText (line, false, false, "\r\n");
 
-    if (stream.openedOk())
-        stream.writeText (line, false, false, "\r\n");
+    juce::FileOutputStream stream (diagnosticLogFile, 0);
+
+    if (!stream.openedOk())
+        return;
+
+    const auto end = stream.getPosition();
+
+    if (!stream.write (record.getData(), record.getDataSize()) && stream.setPosition (end))
+        stream.truncate();
 }
 
 void SuperSawZQ7ProcessorEditor::mouseDoubleClick (const juce::MouseEvent& event)

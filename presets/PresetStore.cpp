@@ -2,6 +2,7 @@
 
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
+#include "presets/PresetFileWriter.h"
 #include "presets/PresetFileSystem.h"
 #include "state/SavedTreeReader.h"
 #include "state/SavedXmlReader.h"
@@ -21,42 +22,6 @@ juce::File presetFolderBelow (const juce::File& appData, const juce::String& pro
     // Without an application-data folder there is no preset folder: a path built on the empty one would
     // land at the root of the drive.
     return appData == juce::File() ? juce::File() : appData.getChildFile ("ZunoQ7").getChildFile (productFolderName);
-}
-
-// The temporary beside the target is hidden and does not end in the preset extension, so that
-// neither a listing during the save nor one after a crash mid-save takes it for a preset.
-juce::File temporaryFileFor (const juce::File& target)
-{
-    for (;;)
-    {
-        const auto temporary = target.getSiblingFile (
-            "." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 8) + ".saving");
-
-        if (!temporary.exists())
-            return temporary;
-    }
-}
-
-// Writes the whole document beside the target and then moves it into place, so that the target
-// is either the old file or the new one, never a part.
-bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
-{
-    juce::TemporaryFile temporary (target, temporaryFileFor (target));
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk())
-            return false;
-
-        xml.writeTo (out, {});
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -164,9 +129,15 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 
     XmlCharacters::replaceIllegal (*xml);
 
+    // The whole document first, so that the file gets it in one checked write.
+    juce::MemoryOutputStream document;
+    xml->writeTo (document, {});
+
+    PresetFileWriter::removeStaleTemporaries (userPresetFolder, fileExtension);
+
     // Only a written file may become current: a name without its file would let DELETE remove an
     // older file of that name.
-    if (!writeReplacing (*xml, file))
+    if (!PresetFileWriter::writeReplacing (document.getData(), document.getDataSize(), file))
         return false;
 
     setCurrentPresetName (name);
@@ -181,6 +152,8 @@ bool PresetStore::isSavableName (const juce::String& name)
 
 juce::StringArray PresetStore::listUserPresetNames() const
 {
+    PresetFileWriter::removeStaleTemporaries (userPresetFolder, fileExtension);
+
     juce::StringArray names;
 
     for (const auto& file : userPresetFolder.findChildFiles (juce::File::findFiles, false, "*" + fileExtension))

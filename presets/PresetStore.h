@@ -32,9 +32,9 @@ public:
     // always directly inside the preset folder.
     juce::File getUserPresetFile (const juce::String& name) const;
 
-    // Writes the current state under name and makes name current; false when nothing was written,
-    // and then the current name stays as it was. A name that is not savable is refused before
-    // anything changes.
+    // Writes the current state under name and makes name current; false when the whole file could not
+    // be written, and then an earlier file of that name and the current name stay as they were. A name
+    // that is not savable is refused before anything changes.
     bool saveUserPresetFile (const juce::String& name);
 
     // False for a name whose legal file name is empty (only characters a file name cannot hold), or
@@ -42,7 +42,8 @@ public:
     static bool isSavableName (const juce::String& name);
 
     // Names of the preset files in the folder, in natural order: regular files and links to
-    // them, never FIFOs, devices, folders or dangling links.
+    // them, never FIFOs, devices, folders or dangling links. Listing and saving also clear away the
+    // temporaries of saves that were killed half way.
     juce::StringArray listUserPresetNames() const;
     bool isUserPreset (const juce::String& name) const;
 

@@ -114,6 +114,11 @@ void MidiLearnManager::handleIncomingMidi (const juce::MidiBuffer& midi) noexcep
 
 void MidiLearnManager::timerCallback()
 {
+    const std::unique_lock<std::mutex> restore (restoreLock, std::try_to_lock);
+
+    if (!restore.owns_lock())
+        return;
+
     const int captured = capturedController.load();
 
     if (captured >= 0)

@@ -26,6 +26,21 @@ public:
 
     using Clock = juce::uint32 (*)();
 
+    // Held by a state restore for its whole length. The timer makes no parameter change meanwhile and
+    // leaves what is pending to a later tick, so its writes never meet the restore's on the parameters
+    // or in the host's wrapper around them.
+    class RestoreScope
+    {
+    public:
+        explicit RestoreScope (MidiLearnManager& manager)
+            : lock (manager.restoreLock)
+        {
+        }
+
+    private:
+        std::lock_guard<std::mutex> lock;
+    };
+
     explicit MidiLearnManager (juce::AudioProcessorValueTreeState& state);
     ~MidiLearnManager() override;
 
@@ -76,6 +91,8 @@ private:
     std::array<bool, maxParameters> gestureOpen {};
     std::array<juce::uint32, maxParameters> lastChangeMs {};
     mutable std::mutex writerLock;
+    // Taken before writerLock wherever both are held.
+    std::mutex restoreLock;
 
     Clock clock;
 

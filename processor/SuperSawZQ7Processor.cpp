@@ -410,6 +410,8 @@ void SuperSawZQ7Processor::setStateInformation (const void* data, int sizeInByte
     if (!tree.isValid() || !tree.hasType (valueTreeState.state.getType()))
         return;
 
+    const MidiLearnManager::RestoreScope restoring (midiLearnManager);
+
     if (tree.hasProperty ("presetName"))
         presetStore.setCurrentPresetName (tree.getProperty ("presetName").toString());
 

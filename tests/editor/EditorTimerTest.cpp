@@ -1,4 +1,5 @@
 #include "tests/editor/EditorBehaviourFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <regex>
 
@@ -149,6 +150,40 @@ TEST_F (EditorTimerTest, OversizedLogIsStartedAfreshAndAFullOneGrows)
         EXPECT_TRUE (std::regex_search (newLine, std::regex ("^" + timePattern + "  NaN=0 FX=0 VOICE=0 OVER=1 ")));
     }
 }
+
+#if !JUCE_WINDOWS
+// On a full disk a line is written whole or not at all: no cut line is left for the next one to join once
+// there is room again, and no earlier line is lost.
+TEST_F (EditorTimerTest, ALineThatDoesNotFitLeavesTheLogAsItWas)
+{
+    ASSERT_TRUE (logFile().getParentDirectory().createDirectory());
+    const std::string old = "14 Dec 2026 3:07:09pm  NaN=1 earlier line\r\n";
+
+    for (const size_t room : { (size_t)0, (size_t)1, (size_t)40, (size_t)200 })
+    {
+        SCOPED_TRACE (room);
+        ASSERT_TRUE (logFile().replaceWithData (old.data(), old.size()));
+        counters().resetAll();
+        tick();
+
+        counters().overloadBlocks = 1;
+        {
+            FileSizeLimit full (old.size() + room);
+            ASSERT_TRUE (full.isInPlace());
+            tick();
+        }
+        EXPECT_EQ (readBytes (logFile()), old);
+
+        counters().effectResets = 1;
+        tick();
+        const auto lines = logLines();
+        ASSERT_EQ (lines.size(), 2u);
+        EXPECT_EQ (lines[0] + "\r\n", old);
+        EXPECT_TRUE (std::regex_match (lines[1], std::regex (timePattern + "  NaN=0 FX=1 VOICE=0 OVER=1 .*")))
+            << lines[1];
+    }
+}
+#endif
 
 // A log that cannot be written loses its lines and nothing else: the footer still tells the user,
 // and a folder that happens to carry the log's name keeps what is in it.

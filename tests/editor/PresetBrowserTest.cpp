@@ -1,6 +1,7 @@
 #include "tests/editor/EditorBehaviourFixture.h"
 #include "tests/editor/RealWindowFixture.h"
 #include "tests/editor/SuperSawZQ7ProcessorEditorTestAccess.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <vector>
 
@@ -226,6 +227,64 @@ TEST_F (PresetBrowserTest, ReturnKeySavesLikeThePress)
     EXPECT_EQ (currentName(), "Sunrise");
     EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
 }
+
+// "SAVED!" shows for 30 ticks; a press on SAVE before they run out opens the field, and the button must
+// read "OK" for as long as the field is open.
+TEST_F (PresetBrowserTest, SaveRightAfterSavedShowsOkWhileTheFieldIsOpen)
+{
+    saveWithName ("Sunrise");
+    ASSERT_EQ (saveButton().getButtonText(), "SAVED!");
+    tick (10);
+
+    saveButton().onClick();
+    ASSERT_TRUE (nameField().isVisible());
+    EXPECT_EQ (saveButton().getButtonText(), "OK");
+    tick (40);
+    EXPECT_TRUE (nameField().isVisible());
+    EXPECT_EQ (saveButton().getButtonText(), "OK");
+
+    nameField().setText ("Sunset", false);
+    saveButton().onClick();
+    EXPECT_EQ (saveButton().getButtonText(), "SAVED!");
+    tick (30);
+    EXPECT_EQ (saveButton().getButtonText(), "SAVE");
+}
+
+#if !JUCE_WINDOWS
+// A preset over 4 KiB (its state keeps parameters of a newer version) saved again onto a disk with one page
+// free: the write comes up short, and the editor must report it as any failed save, with the old file whole.
+TEST_F (PresetBrowserTest, ShortWriteOfALargePresetIsAFailedSave)
+{
+    juce::String text = "<PARAMS presetName=\"Big\">";
+    for (int i = 0; i < 70; ++i)
+        text << "<PARAM id=\"laterParameter" << i << "\" value=\"0.5\"/>";
+    const auto file = processor.presetStore.getUserPresetFile ("Big");
+    ASSERT_TRUE (file.replaceWithText (text + "</PARAMS>"));
+    processor.presetStore.loadUserPresetFile ("Big");
+
+    saveWithName ("Big");
+    ASSERT_EQ (saveButton().getButtonText(), "SAVED!");
+    juce::MemoryBlock old;
+    ASSERT_TRUE (file.loadFileAsData (old));
+    ASSERT_GT (old.getSize(), 4096u + 512u);
+    tick (30);
+
+    parameter ("cutoff").setValueNotifyingHost (0.25f);
+    {
+        FileSizeLimit onePageFree (4096);
+        ASSERT_TRUE (onePageFree.isInPlace());
+        saveWithName ("Big");
+    }
+
+    EXPECT_TRUE (nameField().isVisible());
+    EXPECT_EQ (nameField().getText(), "Big");
+    EXPECT_EQ (saveButton().getButtonText(), "OK");
+    juce::MemoryBlock now;
+    ASSERT_TRUE (file.loadFileAsData (now));
+    EXPECT_TRUE (now == old) << now.getSize() << " bytes where " << old.getSize() << " were";
+    EXPECT_EQ (presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+#endif
 
 TEST_F (PresetBrowserTest, StepWrapsAndLoadsBeforeTheClickReturns)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace
@@ -348,6 +350,49 @@ TEST_F (MidiLearnManagerTest, OnlyTheLastValueOfATickIsApplied)
 
     ASSERT_EQ (recorder.values.size(), 1u);
     EXPECT_FLOAT_EQ (recorder.values[0], 99.0f / 127.0f);
+    manager.getParameter (indexOf ("drive"))->removeListener (&recorder);
+}
+
+// A host restoring the state on its own thread holds a restore scope; the timer on the message thread
+// sends the host nothing meanwhile (no value, no gesture begun or ended) and catches up afterwards.
+TEST_F (MidiLearnManagerTest, TimerWaitsOutAStateRestore)
+{
+    learn (40, "drive", 0);
+    tick (1000); // close the learn's own gesture
+    GestureRecorder recorder;
+    manager.getParameter (indexOf ("drive"))->addListener (&recorder);
+
+    manager.handleIncomingMidi (controllerBlock ({ { 1, 40, 10 } }));
+    tick();
+    ASSERT_EQ (recorder.values.size(), 1u);
+    ASSERT_EQ (recorder.begins, 1);
+
+    std::promise<void> held, done;
+    std::thread host (
+        [&]
+        {
+            const MidiLearnManager::RestoreScope restoring (manager);
+            held.set_value();
+            done.get_future().wait();
+        });
+    held.get_future().wait();
+
+    // a new value and a gesture long past its timeout, both held back while the restore runs
+    manager.handleIncomingMidi (controllerBlock ({ { 1, 40, 99 } }));
+    tick (1000);
+    tick();
+    EXPECT_EQ (recorder.values.size(), 1u);
+    EXPECT_EQ (recorder.begins, 1);
+    EXPECT_EQ (recorder.ends, 0);
+
+    done.set_value();
+    host.join();
+    tick();
+    ASSERT_EQ (recorder.values.size(), 2u);
+    EXPECT_FLOAT_EQ (recorder.values[1], 99.0f / 127.0f);
+    EXPECT_EQ (recorder.begins, 1);
+    tick (1000);
+    EXPECT_EQ (recorder.ends, 1);
     manager.getParameter (indexOf ("drive"))->removeListener (&recorder);
 }
 
