@@ -256,8 +256,8 @@ TEST_F (PresetBrowserTest, SaveRightAfterSavedShowsOkWhileTheFieldIsOpen)
 TEST_F (PresetBrowserTest, ShortWriteOfALargePresetIsAFailedSave)
 {
     juce::String text = "<PARAMS presetName=\"Big\">";
-    for (int i = 0; i < 70; ++i)
-        text << "<PARAM id=\"laterParameter" << i << "\" value=\"0.5\"/>";
+    for (int i = 0; i < 90; ++i)
+        text << "<PARAM id=\"parameterOfALaterVersion" << i << "\" value=\"0.5\"/>";
     const auto file = processor.presetStore.getUserPresetFile ("Big");
     ASSERT_TRUE (file.replaceWithText (text + "</PARAMS>"));
     processor.presetStore.loadUserPresetFile ("Big");

@@ -22,8 +22,8 @@ protected:
     {
         juce::String text = "<PARAMS presetName=\"" + name + "\">";
 
-        for (int i = 0; i < 70; ++i)
-            text << "<PARAM id=\"laterParameter" << i << "\" value=\"0.5\"/>";
+        for (int i = 0; i < 90; ++i)
+            text << "<PARAM id=\"parameterOfALaterVersion" << i << "\" value=\"0.5\"/>";
 
         writeFile (name + ".q7ss", text + "</PARAMS>");
         store.loadUserPresetFile (name);
@@ -143,7 +143,9 @@ TEST_F (PresetWriteTest, StaleTemporariesOfKilledSavesAreClearedAndNothingElse)
             writeFile (e.name, "<PARAMS/>");
 
             if (e.stale)
+            {
                 ASSERT_TRUE (presetFile (e.name).setLastModificationTime (staleTime)) << e.name;
+            }
         }
 
         // a folder of that naming is not a temporary of ours
