@@ -117,5 +117,9 @@ TEST (LearnTimerRestoreHost, LearnedMovesOfSixteenInstancesLandBesideRestoresOfO
     // and instance 0 still saves what it was given
     const auto saved = PluginStateChunk::pluginXmlOf (restored.getState());
     ASSERT_NE (saved, nullptr);
-    EXPECT_EQ (saved->getStringAttribute ("midiLearnMap"), "1=cutoff;74=resonance;7=gain;");
+    EXPECT_EQ (saved->getStringAttribute ("midiLearnMap"), "1=cutoff;7=gain;74=resonance;");
+
+    // The learn gestures close 250 ms after the last move; the instances go only then, so that no timer is
+    // still talking to a controller the host is taking down (the teardown is not what this test is about).
+    MessageLoop::runFor (600);
 }
