@@ -1,6 +1,7 @@
 // Sixteen instances in one host, every one with learned controllers on the move, while the host thread
 // saves and restores instance 0 over and over. The learn timers apply the moves on the plug-in's message
-// thread; they must stay out of the restores (which ThreadSanitizer checks in its build) and still land.
+// thread, and they must still land. The TSan build runs this test: nothing the threads share may meet
+// unordered there, apart from the framework client's own fields named in cmake/tsan-framework.supp.
 
 #include "tests/host/BuiltBundle.h"
 #include "tools/hostkit/HostedPlugin.h"
