@@ -169,12 +169,13 @@ TEST_F (RenderToolTest, RefusesWhatMakesNoSenseWithStatusTwoAndWritesNothing)
     writeMidi ("two-hours.mid", 120.0, { { 14400.0, 60, 1.0 } });
     writeMidi ("stopped.mid", 4.0, phrase);
     writeMidi ("long.mid", 120.0, { { 400.0, 60, 1.0 } });
-    juce::MidiMessageSequence frames;
-    frames.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0.0);
-    frames.addEvent (juce::MidiMessage::noteOff (1, 60), 1000.0);
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);
+    writeMidi ("zero-format.mid", notes, 0);
     juce::MidiFile smpte;
     smpte.setSmpteTimeFormat (25, 40);
-    smpte.addTrack (frames);
+    smpte.addTrack (notes);
     juce::FileOutputStream smpteOut (at ("smpte.mid"));
     ASSERT_TRUE (smpte.writeTo (smpteOut));
     smpteOut.flush();
@@ -212,6 +213,7 @@ TEST_F (RenderToolTest, RefusesWhatMakesNoSenseWithStatusTwoAndWritesNothing)
         { { "--midi", "@missing.mid" }, "no MIDI file at" },
         { { "--midi", "@garbage.mid" }, "garbage.mid\" as a MIDI file" },
         { { "--midi", "@truncated.mid" }, "truncated.mid\" as a MIDI file" },
+        { { "--midi", "@zero-format.mid" }, "zero-format.mid\" as a MIDI file" },
         { { "--midi", "@silent.mid" }, "silent.mid\" holds no notes" },
         { { "--midi", "@two-hours.mid" }, "two-hours.mid\" has events 120.0 minutes in; the tool plays at most 60" },
         { { "--midi", "@stopped.mid" }, "stopped.mid\" sets a tempo of 4.0 BPM, outside 20 to 400 BPM" },
@@ -323,4 +325,14 @@ TEST_F (RenderToolTest, RateAndBlockSizeReachThePlugIn)
     // the same phrase and tail in seconds
     EXPECT_NEAR (at22k.audio.getNumSamples() / 22050.0, at48k.audio.getNumSamples() / 48000.0, 2.0 / 22050.0);
     EXPECT_GT (at22k.audio.getMagnitude (0, at22k.audio.getNumSamples()), 0.05f);
+
+    // a sample at a time, and one block longer than the whole phrase
+    for (const auto* block : { "1", "262144" })
+    {
+        auto blocks = args;
+        blocks.addArray ({ "--rate", "8000", "--block", block });
+        const auto wav = renderOk (blocks);
+        EXPECT_NEAR (wav.audio.getNumSamples() / 8000.0, at48k.audio.getNumSamples() / 48000.0, 2.0 / 8000.0) << block;
+        EXPECT_GT (wav.audio.getMagnitude (0, wav.audio.getNumSamples()), 0.05f) << block;
+    }
 }
