@@ -73,7 +73,8 @@ protected:
     // The tool on the built bundle, writing out.wav; "@name" arguments name files in the test's folder.
     ToolProcess render (const juce::StringArray& args) const
     {
-        juce::StringArray all { "--bundle", builtBundle().getFullPathName(), "--out", at ("out.wav").getFullPathName() };
+        juce::StringArray all { "--bundle", builtBundle().getFullPathName(), "--out",
+            at ("out.wav").getFullPathName() };
         for (const auto& a : args)
             all.add (a.startsWithChar ('@') ? at (a.substring (1)).getFullPathName() : a);
         return ToolProcess::run (renderTool(), all);
@@ -202,7 +203,8 @@ TEST_F (RenderToolTest, RefusesWhatMakesNoSenseWithStatusTwoAndWritesNothing)
         { { "--set", "cutoff=30 kHz" }, "\"30 kHz\" is out of range for cutoff (Cutoff); it takes 20 Hz to 12.00 kHz" },
         { { "--set", "cutoff=19 Hz" }, "\"19 Hz\" is out of range for cutoff (Cutoff)" },
         { { "--set", "cutoff=12001 Hz" }, "\"12001 Hz\" is out of range for cutoff (Cutoff)" },
-        { { "--set", "resonance=150 %" }, "\"150 %\" is out of range for resonance (Resonance); it takes 0 % to 100 %" },
+        { { "--set", "resonance=150 %" },
+            "\"150 %\" is out of range for resonance (Resonance); it takes 0 % to 100 %" },
         { { "--set", "attack=0 ms" }, "\"0 ms\" is out of range for attack (Attack); it takes 1.0 ms to 5.00 s" },
         { { "--set", "gain=3 dB" }, "\"3 dB\" is out of range for gain (Gain); it takes -inf dB to 0.0 dB" },
         { { "--set", "cutoff=bright" }, "\"bright\" is not a value of cutoff (Cutoff)" },
@@ -286,9 +288,9 @@ TEST_F (RenderToolTest, TempoReplacesTheFilesTempoMapAndAFileWithoutOnePlaysAt12
 
     for (const auto& c : cases)
     {
-        juce::StringArray args { "--midi", c.file, "--preset", "Q7 Gated Trance Chords", "--set", "gateOn=On",
-            "--set", "gatePattern=Offbeat", "--set", "gateRate=1/16", "--set", "gateDepth=100 %", "--set",
-            "gateSmooth=0 %", "--set", "chorusMix=0 %", "--set", "reverbMix=0 %" };
+        juce::StringArray args { "--midi", c.file, "--preset", "Q7 Gated Trance Chords", "--set", "gateOn=On", "--set",
+            "gatePattern=Offbeat", "--set", "gateRate=1/16", "--set", "gateDepth=100 %", "--set", "gateSmooth=0 %",
+            "--set", "chorusMix=0 %", "--set", "reverbMix=0 %" };
         if (c.tempo != nullptr)
             args.addArray ({ "--tempo", c.tempo });
         SCOPED_TRACE (args.joinIntoString (" "));

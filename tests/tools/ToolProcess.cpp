@@ -27,21 +27,23 @@ juce::String quotedArgument (const juce::String& arg)
             ++backslashes;
             continue;
         }
-        quoted << juce::String::repeatedString ("\\", c == '"' ? 2 * backslashes + 1 : backslashes) << juce::String::charToString (c);
+        quoted << juce::String::repeatedString ("\\", c == '"' ? 2 * backslashes + 1 : backslashes)
+               << juce::String::charToString (c);
         backslashes = 0;
     }
     return quoted + juce::String::repeatedString ("\\", 2 * backslashes) + "\"";
 }
 
-int runWithOutputs (const juce::File& program, const juce::StringArray& args, const juce::File& out,
-    const juce::File& err)
+int runWithOutputs (
+    const juce::File& program, const juce::StringArray& args, const juce::File& out, const juce::File& err)
 {
     juce::String commandLine = quotedArgument (program.getFullPathName());
     for (const auto& arg : args)
         commandLine << " " << quotedArgument (arg);
 
     SECURITY_ATTRIBUTES inherit { sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE };
-    const auto open = [&] (const juce::File& file) {
+    const auto open = [&] (const juce::File& file)
+    {
         return CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
             nullptr);
@@ -73,8 +75,8 @@ int runWithOutputs (const juce::File& program, const juce::StringArray& args, co
     return status;
 }
 #else
-int runWithOutputs (const juce::File& program, const juce::StringArray& args, const juce::File& out,
-    const juce::File& err)
+int runWithOutputs (
+    const juce::File& program, const juce::StringArray& args, const juce::File& out, const juce::File& err)
 {
     std::vector<std::string> strings { program.getFullPathName().toStdString() };
     for (const auto& arg : args)
@@ -87,8 +89,10 @@ int runWithOutputs (const juce::File& program, const juce::StringArray& args, co
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, out.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, err.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (
+        &actions, 1, out.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (
+        &actions, 2, err.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     pid_t pid = 0;
     int status = -1;

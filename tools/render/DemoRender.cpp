@@ -74,10 +74,10 @@ int run (const RenderOptions& options)
 
     const int phraseLength = phrase.events.getLastEventTime() + 1 + (int)(tailSeconds * sampleRate);
     if ((juce::int64)phraseLength * options.presets.size() > maximumOutputFrames)
-        return refuse ("the render would last " + juce::String (phraseLength * options.presets.size() / sampleRate / 60.0, 1)
-                       + " minutes; one file holds at most "
-                       + juce::String ((double)maximumOutputFrames / sampleRate / 60.0, 1) + " minutes at "
-                       + juce::String (sampleRate, 0) + " Hz");
+        return refuse ("the render would last "
+            + juce::String (phraseLength * options.presets.size() / sampleRate / 60.0, 1)
+            + " minutes; one file holds at most " + juce::String ((double)maximumOutputFrames / sampleRate / 60.0, 1)
+            + " minutes at " + juce::String (sampleRate, 0) + " Hz");
 
     auto plugin = HostedPlugin::load (options.bundle, error);
     if (plugin == nullptr || !plugin->prepare (sampleRate, options.blockSize))

@@ -47,8 +47,8 @@ MidiPhrase MidiPhrase::demo (double bpm, double sampleRate)
     return phrase;
 }
 
-bool MidiPhrase::fromFile (const juce::File& file, juce::Optional<double> tempo, double sampleRate,
-    MidiPhrase& phrase, juce::String& error)
+bool MidiPhrase::fromFile (
+    const juce::File& file, juce::Optional<double> tempo, double sampleRate, MidiPhrase& phrase, juce::String& error)
 {
     const auto where = file.getFullPathName().quoted();
     if (!file.existsAsFile())
@@ -83,12 +83,12 @@ bool MidiPhrase::fromFile (const juce::File& file, juce::Optional<double> tempo,
         juce::MidiMessageSequence tempos;
         song.findAllTempoEvents (tempos);
         phrase.bpm = tempos.getNumEvents() > 0
-                       ? 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote()
-                       : midiFileDefaultTempo;
+            ? 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote()
+            : midiFileDefaultTempo;
         if (!(phrase.bpm >= RenderOptions::minimumTempo && phrase.bpm <= RenderOptions::maximumTempo))
         {
             error = where + " sets a tempo of " + juce::String (phrase.bpm, 1)
-                  + " BPM, outside 20 to 400 BPM: give the tempo with --tempo";
+                + " BPM, outside 20 to 400 BPM: give the tempo with --tempo";
             return false;
         }
         song.convertTimestampTicksToSeconds();
@@ -110,7 +110,7 @@ bool MidiPhrase::fromFile (const juce::File& file, juce::Optional<double> tempo,
             if (!(seconds <= maximumSeconds))
             {
                 error = where + " has events " + juce::String (seconds / 60.0, 1)
-                      + " minutes in; the tool plays at most 60 minutes";
+                    + " minutes in; the tool plays at most 60 minutes";
                 return false;
             }
             hasNotes = hasNotes || m.isNoteOn();

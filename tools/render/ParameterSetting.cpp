@@ -63,8 +63,8 @@ juce::String valuesOf (const juce::AudioProcessorParameter& p)
 }
 } // namespace
 
-bool ParameterSetting::resolve (HostedPlugin& plugin, const juce::String& idAndValue, ParameterSetting& setting,
-    juce::String& error)
+bool ParameterSetting::resolve (
+    HostedPlugin& plugin, const juce::String& idAndValue, ParameterSetting& setting, juce::String& error)
 {
     const auto id = idAndValue.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = idAndValue.fromFirstOccurrenceOf ("=", false, false).trim();
@@ -92,7 +92,7 @@ bool ParameterSetting::resolve (HostedPlugin& plugin, const juce::String& idAndV
     else if ((n <= 0.0f || n >= 1.0f) && !namesTheEnd (*p, text, n))
     {
         error = text.quoted() + (numberIn (text).isEmpty() ? " is not a value of " : " is out of range for ") + id
-              + " (" + name + "); it takes " + valuesOf (*p);
+            + " (" + name + "); it takes " + valuesOf (*p);
         return false;
     }
 

@@ -11,6 +11,6 @@ struct ParameterSetting
 
     // False, with error set, when the plug-in has no parameter of that id, or the text is none of a
     // stepped parameter's values, or names no value in a continuous parameter's range.
-    static bool resolve (HostedPlugin& plugin, const juce::String& idAndValue, ParameterSetting& setting,
-        juce::String& error);
+    static bool resolve (
+        HostedPlugin& plugin, const juce::String& idAndValue, ParameterSetting& setting, juce::String& error);
 };

@@ -59,7 +59,7 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& options
         }
 
         const bool takesValue = a == "--bundle" || a == "--out" || a == "--midi" || a == "--preset" || a == "--set"
-                             || a == "--tempo" || a == "--rate" || a == "--block";
+            || a == "--tempo" || a == "--rate" || a == "--block";
         if (!takesValue)
         {
             error = "unknown option " + a.quoted();
