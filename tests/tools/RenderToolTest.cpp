@@ -34,8 +34,9 @@ class RenderToolTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // a name of its own: the tests run side by side in processes of their own
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("kelvo_render_test", "", false);
+                     .getChildFile ("kelvo_render_test_" + juce::Uuid().toDashedString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
