@@ -1,153 +1,31 @@
 // Renders a short phrase through the installed plug-in, the way a DAW would play
 // it: a few bars of chords with a lead line on a handful of factory presets, or a
-// MIDI file of the user's, into one WAV file.
-//
-//   kelvo_render [--bundle <path.vst3>] [--out <file.wav>] [--midi <file.mid>] [--tempo <bpm>]
-//                [--preset <name>]...
+// MIDI file of the user's, into one WAV file. `kelvo_render --help` lists the options.
 
 #include "presets/FactoryPreset.h"
 #include "tools/hostkit/HostedPlugin.h"
 #include "tools/hostkit/WavWriter.h"
+#include "tools/render/MidiPhrase.h"
+#include "tools/render/ParameterSetting.h"
 #include "tools/render/PluginStateChunk.h"
 #include "tools/render/PresetState.h"
+#include "tools/render/RenderOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr double tailSeconds = 2.5;
+// about 1 GiB a buffer: stereo floats of 93 minutes at 48 kHz
+constexpr juce::int64 maximumOutputFrames = juce::int64 (1) << 27;
 
-const char* const demoPresets[] = { "Q7 Gated Trance Chords", "Q7 Warm Pad", "Q7 Trance Pluck", "Q7 Uplifting Lead" };
-
-struct Options
-{
-    juce::File bundle;
-    juce::File output;
-    juce::File midiFile;
-    double tempo = 138.0;
-    juce::StringArray presets;
-};
-
-juce::File installedBundle()
-{
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".vst3/Kelvo Trance Synth.vst3");
-}
-
-bool parseOptions (const juce::StringArray& args, Options& options, juce::String& error)
-{
-    options.bundle = installedBundle();
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile ("kelvo-demo.wav");
-
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const auto path = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]); };
-
-        if (a == "--bundle" && hasValue)
-            options.bundle = path();
-        else if (a == "--out" && hasValue)
-            options.output = path();
-        else if (a == "--midi" && hasValue)
-            options.midiFile = path();
-        else if (a == "--tempo" && hasValue)
-            options.tempo = args[++i].getDoubleValue();
-        else if (a == "--preset" && hasValue)
-            options.presets.add (args[++i]);
-        else
-        {
-            error = "unknown or incomplete option: " + a;
-            return false;
-        }
-    }
-
-    if (options.tempo < 20.0 || options.tempo > 400.0)
-    {
-        error = "tempo must lie between 20 and 400 BPM";
-        return false;
-    }
-
-    if (options.presets.isEmpty())
-        for (const auto* name : demoPresets)
-            options.presets.add (name);
-
-    return true;
-}
-
-// Four bars in A minor, Am F C G: whole-bar chords and an eighth-note lead on top.
-juce::MidiBuffer builtInPhrase (double bpm)
-{
-    const double samplesPerBeat = 60.0 / bpm * sampleRate;
-    const auto at = [&] (double beat) { return (int)std::round (beat * samplesPerBeat); };
-
-    const int chords[4][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 55, 60, 64 }, { 55, 59, 62 } };
-    const int lead[4][8] = { { 76, 72, 69, 72, 76, 79, 76, 72 }, { 77, 72, 69, 72, 77, 81, 77, 72 },
-        { 79, 76, 72, 76, 79, 84, 79, 76 }, { 79, 74, 71, 74, 79, 83, 86, 83 } };
-
-    juce::MidiBuffer midi;
-
-    for (int bar = 0; bar < 4; ++bar)
-    {
-        for (int note : chords[bar])
-        {
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), at (bar * 4.0));
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), at (bar * 4.0 + 3.9));
-        }
-
-        for (int step = 0; step < 8; ++step)
-        {
-            const double beat = bar * 4.0 + step * 0.5;
-            midi.addEvent (juce::MidiMessage::noteOn (2, lead[bar][step], (juce::uint8)110), at (beat));
-            midi.addEvent (juce::MidiMessage::noteOff (2, lead[bar][step]), at (beat + 0.45));
-        }
-    }
-
-    return midi;
-}
-
-// A user's MIDI file, every track merged, at sample positions from its own tempo map.
-bool readMidiFile (const juce::File& file, juce::MidiBuffer& midi, double& bpm, juce::String& error)
-{
-    juce::FileInputStream in (file);
-    juce::MidiFile song;
-
-    if (!in.openedOk() || !song.readFrom (in))
-    {
-        error = "cannot read MIDI file " + file.getFullPathName();
-        return false;
-    }
-
-    juce::MidiMessageSequence tempos;
-    song.findAllTempoEvents (tempos);
-    if (tempos.getNumEvents() > 0)
-        bpm = 60.0 / tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote();
-
-    song.convertTimestampTicksToSeconds();
-
-    for (int t = 0; t < song.getNumTracks(); ++t)
-    {
-        for (const auto* event : *song.getTrack (t))
-        {
-            const auto& m = event->message;
-            if (m.isNoteOnOrOff() || m.isController() || m.isPitchWheel() || m.isChannelPressure())
-                midi.addEvent (m, (int)std::round (m.getTimeStamp() * sampleRate));
-        }
-    }
-
-    if (midi.isEmpty())
-    {
-        error = "the MIDI file holds no notes";
-        return false;
-    }
-
-    return true;
-}
+// Exit statuses: the render failed, or what was asked for makes no sense (nothing is rendered then).
+constexpr int failed = 1;
+constexpr int refused = 2;
 
 const FactoryPreset* findPreset (const juce::String& name)
 {
@@ -155,6 +33,12 @@ const FactoryPreset* findPreset (const juce::String& name)
         if (preset.name == name)
             return &preset;
     return nullptr;
+}
+
+void listPresets()
+{
+    for (const auto& preset : getFactoryPresets())
+        std::cout << preset.name.paddedRight (' ', 26) << preset.category << "\n";
 }
 
 float rmsOf (const juce::AudioBuffer<float>& audio)
@@ -166,53 +50,66 @@ float rmsOf (const juce::AudioBuffer<float>& audio)
     return (float)std::sqrt (sum / juce::jmax (1, audio.getNumChannels() * audio.getNumSamples()));
 }
 
-int run (const Options& options)
+int refuse (const juce::String& error)
 {
-    juce::String error;
-    auto plugin = HostedPlugin::load (options.bundle, error);
-    if (plugin == nullptr || !plugin->prepare (sampleRate, blockSize))
-    {
-        std::cerr << "kelvo_render: " << (error.isNotEmpty() ? error : "cannot prepare the plug-in") << "\n";
-        return 1;
-    }
+    std::cerr << "kelvo_render: " << error << "\n";
+    return refused;
+}
 
-    double bpm = options.tempo;
-    juce::MidiBuffer phrase;
+int run (const RenderOptions& options)
+{
+    const double sampleRate = options.sampleRate;
+    juce::String error;
+
+    MidiPhrase phrase;
     if (options.midiFile != juce::File())
     {
-        if (!readMidiFile (options.midiFile, phrase, bpm, error))
-        {
-            std::cerr << "kelvo_render: " << error << "\n";
-            return 1;
-        }
+        if (!MidiPhrase::fromFile (options.midiFile, options.tempo, sampleRate, phrase, error))
+            return refuse (error);
     }
     else
     {
-        phrase = builtInPhrase (bpm);
+        phrase = MidiPhrase::demo (options.tempo.hasValue() ? *options.tempo : RenderOptions::demoTempo, sampleRate);
     }
 
-    const int phraseLength = phrase.getLastEventTime() + 1 + (int)(tailSeconds * sampleRate);
+    const int phraseLength = phrase.events.getLastEventTime() + 1 + (int)(tailSeconds * sampleRate);
+    if ((juce::int64)phraseLength * options.presets.size() > maximumOutputFrames)
+        return refuse ("the render would last "
+            + juce::String (phraseLength * options.presets.size() / sampleRate / 60.0, 1)
+            + " minutes; one file holds at most " + juce::String ((double)maximumOutputFrames / sampleRate / 60.0, 1)
+            + " minutes at " + juce::String (sampleRate, 0) + " Hz");
+
+    auto plugin = HostedPlugin::load (options.bundle, error);
+    if (plugin == nullptr || !plugin->prepare (sampleRate, options.blockSize))
+    {
+        std::cerr << "kelvo_render: " << (error.isNotEmpty() ? error : "cannot prepare the plug-in") << "\n";
+        return failed;
+    }
+
+    std::vector<ParameterSetting> settings ((size_t)options.settings.size());
+    for (int i = 0; i < options.settings.size(); ++i)
+        if (!ParameterSetting::resolve (*plugin, options.settings[i], settings[(size_t)i], error))
+            return refuse (error);
+
     juce::AudioBuffer<float> song (2, 0);
 
-    std::cout << "Rendering " << options.bundle.getFullPathName() << " at " << bpm << " BPM\n";
+    std::cout << "Rendering " << options.bundle.getFullPathName() << " at " << phrase.bpm << " BPM, " << sampleRate
+              << " Hz, blocks of " << options.blockSize << "\n";
 
     for (const auto& name : options.presets)
     {
-        const auto* preset = findPreset (name);
-        if (preset == nullptr)
-        {
-            std::cerr << "kelvo_render: no factory preset named \"" << name << "\"\n";
-            return 1;
-        }
-
-        plugin->setState (PluginStateChunk::withPluginXml (plugin->getState(), presetStateXml (*preset, {})));
+        plugin->setState (
+            PluginStateChunk::withPluginXml (plugin->getState(), presetStateXml (*findPreset (name), {})));
+        // as a host's automation at the start, after the preset's values
+        for (const auto& setting : settings)
+            setting.parameter->setValueNotifyingHost (setting.normalisedValue);
 
         auto& transport = plugin->getPlayHead();
-        transport.setTempo (bpm);
+        transport.setTempo (phrase.bpm);
         transport.setPpqPosition (0.0);
         transport.setTimeInSamples (0);
         transport.setPlaying (true);
-        const auto audio = plugin->render (phrase, phraseLength, blockSize);
+        const auto audio = plugin->render (phrase.events, phraseLength, options.blockSize);
         transport.setPlaying (false);
 
         std::cout << "  " << name << ": peak " << juce::String (audio.getMagnitude (0, audio.getNumSamples()), 3)
@@ -227,7 +124,7 @@ int run (const Options& options)
     if (!WavWriter::write (song, sampleRate, options.output))
     {
         std::cerr << "kelvo_render: cannot write " << options.output.getFullPathName() << "\n";
-        return 1;
+        return failed;
     }
 
     std::cout << "Wrote " << options.output.getFullPathName() << " ("
@@ -244,14 +141,24 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    Options options;
+    RenderOptions options;
     juce::String error;
-    if (!parseOptions (args, options, error))
+    if (!RenderOptions::parse (args, options, error))
     {
-        std::cerr << "kelvo_render: " << error << "\n"
-                  << "usage: kelvo_render [--bundle <path.vst3>] [--out <file.wav>] [--midi <file.mid>]"
-                     " [--tempo <bpm>] [--preset <name>]...\n";
-        return 2;
+        std::cerr << "kelvo_render: " << error << "\n(kelvo_render --help lists the options)\n";
+        return refused;
+    }
+
+    switch (options.action)
+    {
+        case RenderOptions::Action::help:
+            std::cout << RenderOptions::usage();
+            return 0;
+        case RenderOptions::Action::listPresets:
+            listPresets();
+            return 0;
+        case RenderOptions::Action::render:
+            break;
     }
 
     return run (options);
