@@ -5,6 +5,7 @@
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
 #include "engine/LfoBufferView.h"
+#include "engine/MultiplicativeSmoother.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/NordSupersawOscillator.h"
 #include "engine/SvfStage.h"
@@ -192,7 +193,7 @@ private:
     float subIncrementFrequency = -1.0f;
     SvfStage filterStages[4];
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
+    MultiplicativeSmoother cutoffSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> resonanceSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
 

@@ -51,7 +51,11 @@ int roundToInt (double value) noexcept
 
 FdnReverb::FdnReverb()
 {
-    useSimdPath (SimdDispatch::pathForNewObjects());
+    // The faster build the CPU has: where AVX-512 is the best path, the AVX2 build (two vectors of eight
+    // lines) measures faster than the AVX-512 one (one of sixteen), so that one runs; useSimdPath still
+    // takes the AVX-512 build when asked, for its tests and benchmarks.
+    const SimdPath path = SimdDispatch::pathForNewObjects();
+    useSimdPath (path == SimdPath::avx512 ? SimdPath::avx2 : path);
 }
 
 void FdnReverb::prepare (double newSampleRate)

@@ -52,6 +52,7 @@ public:
         float wetGain = 0.0f;
     };
 
+    // Starts on the fastest build the machine has, which is the AVX2 one where AVX-512 is the best path.
     FdnReverb();
 
     // Runs the lines on a path; one the machine lacks is refused (false) and the

@@ -14,8 +14,8 @@
 // permute and one blend per stage at any width. The gather and scatter come in a portable form, one lane
 // at a time, for the widths that have no instruction for them (four lanes everywhere, eight for the
 // scatter); the AVX2 and AVX-512 gathers, the AVX-512 scatter and the sixteen-lane join are the x86
-// instructions of their width. Only those need an instruction set, so only they carry one (and are not
-// forced inline), and the path's entry point, built for that set, takes them in.
+// instructions of their width. Only those need an instruction set, and they take it from their caller, so
+// code built for no such set cannot reach them (below).
 namespace FdnReverbLaneOps
 {
 // One stage of the Walsh-Hadamard butterfly: lane n meets lane n ^ apart; the lane with that bit clear
@@ -61,9 +61,16 @@ KELVO_ALWAYS_INLINE void joinHalves (
 }
 
 // base[index], lane by lane, one load each.
+template <class V, class I, int... lane>
+KELVO_ALWAYS_INLINE void gatherByLane (
+    V& out, const float* base, const I& index, std::integer_sequence<int, lane...>) noexcept
+{
+    out = V { base[index[lane]]... };
+}
+
 KELVO_ALWAYS_INLINE void gather (simd::Float4& out, const float* base, const simd::Int4& index) noexcept
 {
-    out = simd::Float4 { base[index[0]], base[index[1]], base[index[2]], base[index[3]] };
+    gatherByLane (out, base, index, std::make_integer_sequence<int, 4> {});
 }
 
 // base[index] = value, lane by lane, for vectors without a scatter: their lanes go out one by one from a
@@ -83,34 +90,58 @@ KELVO_ALWAYS_INLINE void scatter (float* base, const I (&index)[count], const V 
         base[indices[n]] = values[n];
 }
 
-#if KELVO_X86_DISPATCH
+#if KELVO_X86_DISPATCH && !defined(__clang__)
+// GCC: each x86 step is its instruction's builtin in a function of no target, forced inline. GCC checks a
+// builtin where it lands, after inlining, so the width-generic lane templates between a path's entry point
+// and these steps need no target of their own, while a caller not built for the instruction set fails to
+// compile ("needs isa option") instead of becoming a call of AVX code, which a CPU without it would stop on.
+// (A target attribute here would be checked against each generic template on its own, and fail even for a
+// caller built for AVX2.) -Wpsabi warns of the wide values in functions of no target; they never cross a
+// call, these being forced inline.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12 builds the sixteen-lane shuffle from zero-extended halves, a move more per half than one insert.
 // The masked insert over itself sidesteps the undefined seed of the plain one (see gather below).
-KELVO_TARGET_AVX512 inline void joinHalves (
-    simd::Float16& out, const simd::Float8& low, const simd::Float8& high) noexcept
+KELVO_ALWAYS_INLINE void joinHalves (simd::Float16& out, const simd::Float8& low, const simd::Float8& high) noexcept
 {
-    const __m512d wide = _mm512_castps_pd (_mm512_castps256_ps512 ((__m256)low));
-    out = (simd::Float16)_mm512_mask_insertf64x4 (wide, 0xFF, wide, (__m256d)high, 1);
+    const simd::Double8 wide = (simd::Double8)__builtin_ia32_ps512_256ps (low);
+    out = (simd::Float16)__builtin_ia32_insertf64x4_mask (wide, (simd::Double4)high, 1, wide, 0xFF);
 }
 
-// base[index], lane by lane, in one gather.
-KELVO_TARGET_AVX2 inline void gather (simd::Float8& out, const float* base, const simd::Int8& index) noexcept
+// base[index], lane by lane, in one gather; every lane's mask bit is set.
+KELVO_ALWAYS_INLINE void gather (simd::Float8& out, const float* base, const simd::Int8& index) noexcept
 {
-    out = (simd::Float8)_mm256_i32gather_ps (base, (__m256i)index, 4);
+    const simd::Float8 everyLane = (simd::Float8) (simd::Int8 {} - 1);
+    out = __builtin_ia32_gathersiv8sf (simd::Float8 {}, base, index, everyLane, 4);
 }
 
 // GCC 12's unmasked AVX-512 gather seeds its result with an undefined vector that the compiler's own
 // -Wmaybe-uninitialized then flags; the masked form with every lane on and a zero seed is the same gather.
-KELVO_TARGET_AVX512 inline void gather (simd::Float16& out, const float* base, const simd::Int16& index) noexcept
+KELVO_ALWAYS_INLINE void gather (simd::Float16& out, const float* base, const simd::Int16& index) noexcept
 {
-    out = (simd::Float16)_mm512_mask_i32gather_ps (_mm512_setzero_ps(), 0xFFFF, (__m512i)index, base, 4);
+    out = __builtin_ia32_gathersiv16sf (simd::Float16 {}, base, index, 0xFFFF, 4);
 }
 
 // base[index] = value, lane by lane, in one scatter.
-KELVO_TARGET_AVX512 inline void scatter (
-    float* base, const simd::Int16 (&index)[1], const simd::Float16 (&value)[1]) noexcept
+KELVO_ALWAYS_INLINE void scatter (float* base, const simd::Int16 (&index)[1], const simd::Float16 (&value)[1]) noexcept
 {
-    _mm512_i32scatter_ps (base, (__m512i)index[0], (__m512)value[0], 4);
+    __builtin_ia32_scattersiv16sf (base, 0xFFFF, index[0], value[0], 4);
+}
+#pragma GCC diagnostic pop
+#elif KELVO_X86_DISPATCH
+// Clang (the sanitizer builds only) checks a builtin, and a forced-inline function of a target, against the
+// function it is written in, so these steps could carry an instruction set only if every lane template
+// between them and a path's entry point did. There the wide gathers take their lanes one by one like the
+// four-lane one, and the join and the scatter are the portable forms above: any caller may run them, and
+// they move the same values.
+KELVO_ALWAYS_INLINE void gather (simd::Float8& out, const float* base, const simd::Int8& index) noexcept
+{
+    gatherByLane (out, base, index, std::make_integer_sequence<int, 8> {});
+}
+
+KELVO_ALWAYS_INLINE void gather (simd::Float16& out, const float* base, const simd::Int16& index) noexcept
+{
+    gatherByLane (out, base, index, std::make_integer_sequence<int, 16> {});
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "VoiceTestRig.h"
 #include "engine/AudioMathFunctions.h"
+#include "engine/MultiplicativeSmoother.h"
 #include "tests/engine/OscillatorProbe.h"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ private:
     ISuperSawOscillator* models[4] { &jp8000, &classic, &nord, &hyper };
     VoiceEnvelope amp, filter;
     SvfStage stages[4];
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother { 1.0f };
+    MultiplicativeSmoother cutoffSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> resonanceSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveSmoother { 0.0f };
     juce::Random noiseLeft, noiseRight;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // Every factory preset's sound, to the bit, as a 64-bit hash of its samples: the same on every platform, since
 // the sound's maths is its own and every vector path rounds as the generic one does. A change that moves any
@@ -90,6 +91,89 @@ TEST (FactoryPresetFingerprint, EveryPresetSoundsTheSameOnEveryPathAndPlatform)
             const auto hash = hashOf (FactoryPresetRender::render (static_cast<int> (i), 1.0, 0.5));
             EXPECT_EQ (presets[i].name, fingerprints[i].preset);
             EXPECT_EQ (hash, fingerprints[i].hash) << "new line:\n" << tableLine (presets[i].name, hash);
+        }
+    }
+}
+
+// Presets played with parameters moved during the held chord and its release, as a host's automation moves
+// them: the cutoff's glides (jumps, a jump in the middle of a glide, a sweep of one move a block, so each glide
+// starts where the last one stood), resonance, drive, the LFO depths and the output gain. The swept values
+// are float products, which round alike everywhere, so every platform hands the sound the same values.
+namespace
+{
+using FactoryPresetRender::ParameterMove;
+
+std::vector<ParameterMove> sweep (const char* id, int firstBlock, int blocks, float from, float ratio)
+{
+    std::vector<ParameterMove> moves;
+    float value = from;
+    for (int b = 0; b < blocks; ++b, value *= ratio)
+        moves.push_back ({ firstBlock + b, id, value });
+    return moves;
+}
+
+std::vector<ParameterMove> joined (std::vector<ParameterMove> a, const std::vector<ParameterMove>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct MovedFingerprint
+{
+    const char* what;
+    const char* preset;
+    std::vector<ParameterMove> moves;
+    std::uint64_t hash;
+};
+
+std::vector<MovedFingerprint> movedFingerprints()
+{
+    return {
+        { "cutoff jumps, one within a glide, one in the release", "Q7 Init",
+            { { 10, "cutoff", 600.0f }, { 30, "cutoff", 12000.0f }, { 31, "cutoff", 20.0f }, { 60, "cutoff", 5000.0f },
+                { 100, "cutoff", 1500.0f } },
+            0x54db0ad5db8c2d21ULL },
+        { "cutoff swept up while held and down in the release", "Q7 Warm Pad",
+            joined (sweep ("cutoff", 5, 60, 150.0f, 1.0625f), sweep ("cutoff", 95, 20, 6000.0f, 0.875f)),
+            0xbb7fe2a0426b1e03ULL },
+        { "resonance and drive with the cutoff", "Q7 Psy Lead",
+            { { 8, "resonance", 0.95f }, { 8, "drive", 0.9f }, { 8, "cutoff", 2500.0f }, { 40, "resonance", 0.0f },
+                { 40, "drive", 0.2f }, { 70, "cutoff", 9000.0f }, { 70, "resonance", 0.6f } },
+            0xe57673c7ae9563fdULL },
+        { "LFO depths and output gain with the cutoff", "Q7 Wobble Pad",
+            { { 12, "lfoFilter", 0.9f }, { 12, "cutoff", 1500.0f }, { 30, "lfoPitch", 0.3f }, { 45, "lfoAmp", 0.7f },
+                { 60, "gain", 0.3f }, { 75, "lfoFilter", 0.0f }, { 80, "gain", 1.0f } },
+            0x69863906449c8025ULL },
+    };
+}
+
+int presetIndexOf (const char* name)
+{
+    const auto& presets = getFactoryPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name == name)
+            return static_cast<int> (i);
+    return -1;
+}
+} // namespace
+
+TEST (FactoryPresetFingerprint, ParametersMovedDuringANoteSoundTheSameOnEveryPathAndPlatform)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    for (const auto path : { SimdPath::generic, SimdDispatch::bestPath() })
+    {
+        SCOPED_TRACE (SimdPaths::name (path));
+        const SimdPaths::Ceiling ceiling (path);
+
+        for (const auto& moved : movedFingerprints())
+        {
+            SCOPED_TRACE (moved.what);
+            const int index = presetIndexOf (moved.preset);
+            ASSERT_GE (index, 0) << moved.preset;
+            const auto hash = hashOf (FactoryPresetRender::render (index, 1.0, 0.5, moved.moves));
+            EXPECT_EQ (hash, moved.hash) << "new hash: 0x" << std::hex << hash << "ULL";
+            EXPECT_NE (hash, fingerprints[index].hash) << "the moves changed nothing";
         }
     }
 }

@@ -5,10 +5,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 // A factory preset played through a fresh processor, the same every time: the voices' noise and start phases
 // come from the framework's system generator, seeded here before the processor draws from it (its voices at
 // construction, their oscillators in prepareToPlay). An A minor chord is held, then released, at 48 kHz in
-// 512-sample blocks.
+// 512-sample blocks. Parameters may be moved between blocks, as a host's automation moves them.
 //
 // The sound reads its parameters' raw values; they are set to the preset's own values exactly, because the
 // framework maps a skewed range's values through the C runtime's pow, exp and log, which round differently
@@ -18,7 +20,16 @@ namespace FactoryPresetRender
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-inline juce::AudioBuffer<float> render (int presetIndex, double heldSeconds, double tailSeconds)
+// The parameter id's raw value becomes value before the block of that index is processed.
+struct ParameterMove
+{
+    int block;
+    const char* id;
+    float value;
+};
+
+inline juce::AudioBuffer<float> render (
+    int presetIndex, double heldSeconds, double tailSeconds, const std::vector<ParameterMove>& moves = {})
 {
     juce::Random::getSystemRandom() = juce::Random (20240611);
     SuperSawZQ7Processor processor;
@@ -42,6 +53,9 @@ inline juce::AudioBuffer<float> render (int presetIndex, double heldSeconds, dou
             else if (b == heldBlocks)
                 midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
         }
+        for (const auto& move : moves)
+            if (move.block == b)
+                processor.valueTreeState.getRawParameterValue (move.id)->store (move.value);
         block.clear();
         processor.processBlock (block, midi);
         for (int ch = 0; ch < 2; ++ch)

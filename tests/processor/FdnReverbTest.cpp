@@ -1152,21 +1152,31 @@ INSTANTIATE_TEST_SUITE_P (Paths, FdnReverbPath,
             + DenormalModes::name (std::get<1> (info.param));
     });
 
+namespace
+{
+// The path a new reverb takes when best is the best the machine has: the AVX2 one in place of AVX-512, which
+// runs slower.
+SimdPath fastestReverbPath (SimdPath best)
+{
+    return best == SimdPath::avx512 ? SimdPath::avx2 : best;
+}
+} // namespace
+
 // Asking for a path the machine lacks keeps the current one.
-TEST (FdnReverb, StartsOnTheBestPathAndRefusesOneBeyondIt)
+TEST (FdnReverb, StartsOnItsFastestPathAndRefusesOneBeyondTheBest)
 {
     FdnReverb reverb;
-    EXPECT_EQ (reverb.getSimdPath(), SimdDispatch::bestPath());
+    EXPECT_EQ (reverb.getSimdPath(), fastestReverbPath (SimdDispatch::bestPath()));
     ASSERT_TRUE (reverb.useSimdPath (SimdPath::generic));
     const bool hasAvx512 = reverb.useSimdPath (SimdPath::avx512);
     EXPECT_EQ (hasAvx512, SimdDispatch::bestPath() == SimdPath::avx512);
     EXPECT_EQ (reverb.getSimdPath(), hasAvx512 ? SimdPath::avx512 : SimdPath::generic);
 }
 
-// A reverb built under a test ceiling starts on the lower of it and the best path, and runs that path's
-// builds, as each records itself: the lines resting (a cleared network rests on the first silent block; the
-// rest steps the modulators inside the lines' build) and the lines playing. The lines have no SSE4.2 build,
-// but the path is still the one asked for.
+// A reverb built under a test ceiling starts on its fastest path up to the lower of it and the best path,
+// and runs that path's builds, as each records itself: the lines resting (a cleared network rests on the
+// first silent block; the rest steps the modulators inside the lines' build) and the lines playing. The
+// lines have no SSE4.2 build, but the path is still the one asked for.
 TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
 {
     const SimdPath best = SimdDispatch::bestPath();
@@ -1175,7 +1185,8 @@ TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
         SCOPED_TRACE ("under " + SimdPaths::name (ceiling));
         const SimdPaths::Ceiling limit (ceiling);
         FdnReverb reverb;
-        const SimdPath expected = static_cast<int> (ceiling) < static_cast<int> (best) ? ceiling : best;
+        const SimdPath expected
+            = fastestReverbPath (static_cast<int> (ceiling) < static_cast<int> (best) ? ceiling : best);
         EXPECT_EQ (reverb.getSimdPath(), expected);
 
         const SimdPath build = SimdPaths::effectBuild (expected);
@@ -1191,7 +1202,7 @@ TEST (FdnReverb, BuiltUnderACeilingRunsTheBuildsOfTheLowerOfItAndTheBestPath)
         reverb.process (left.data(), right.data(), 256, 0.5f, 0.5f);
         EXPECT_TRUE (SimdPaths::ran (reverb.lastLinesBuildRan(), build)) << "playing";
     }
-    EXPECT_EQ (FdnReverb().getSimdPath(), best);
+    EXPECT_EQ (FdnReverb().getSimdPath(), fastestReverbPath (best));
 }
 
 // A reset in the middle of playing, against the plain reading's reset. Two and a half
