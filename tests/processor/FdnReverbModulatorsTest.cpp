@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -63,11 +65,31 @@ KELVO_TARGET_AVX512 const double* stepAvx512 (FdnReverbModulators& bank)
     return bank.advanceInGroupsOf<simd::Double8>();
 }
 
+// The AVX-512 path's groups in the generic build, so that every CPU checks how the lanes are grouped.
+const double* stepInEights (FdnReverbModulators& bank)
+{
+    return bank.advanceInGroupsOf<simd::Double8>();
+}
+
 using Step = const double* (*)(FdnReverbModulators&);
 
-Step stepOf (SimdPath build)
+struct NamedStep
 {
-    return build == SimdPath::avx512 ? stepAvx512 : build == SimdPath::avx2 ? stepAvx2 : stepGeneric;
+    std::string name;
+    Step step;
+};
+
+// Eight-lane groups on the generic build, then every path's own build that this CPU runs.
+std::vector<NamedStep> stepsToCompare()
+{
+    std::vector<NamedStep> steps { { "eight-lane groups, generic build", stepInEights } };
+    for (const SimdPath path : SimdPaths::availableHere())
+    {
+        const SimdPath build = SimdPaths::effectBuild (path);
+        steps.push_back ({ SimdPaths::name (path) + " path",
+            build == SimdPath::avx512 ? stepAvx512 : build == SimdPath::avx2 ? stepAvx2 : stepGeneric });
+    }
+    return steps;
 }
 
 FdnReverbModulators makeBank (double sampleRate)
@@ -158,10 +180,9 @@ TEST (FdnReverbModulators, PhasesWrapBelowOne)
 // Each path's build of the step against the generic one, bit for bit, over several re-seedings.
 TEST (FdnReverbModulators, EveryPathsBuildStepsTheGenericSinesExactly)
 {
-    for (const SimdPath path : SimdPaths::availableHere())
+    for (const auto& [name, step] : stepsToCompare())
     {
-        SCOPED_TRACE (SimdPaths::name (path));
-        const Step step = stepOf (SimdPaths::effectBuild (path));
+        SCOPED_TRACE (name);
         FdnReverbModulators bank = makeBank (44100.0);
         FdnReverbModulators reference = makeBank (44100.0);
         for (int i = 0; i < 3 * FdnReverbModulators::resyncInterval + 5; ++i)
