@@ -228,7 +228,7 @@ void reverbModulatorsPhasor (benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < blockSize; ++i)
-            benchmark::DoNotOptimize (modulators.advance());
+            benchmark::DoNotOptimize (modulators.advanceInGroupsOf<simd::Double4>());
     }
     counters.report (state, static_cast<double> (state.iterations()) * blockSize);
 }

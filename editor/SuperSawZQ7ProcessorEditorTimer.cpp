@@ -1,6 +1,6 @@
 #include "editor/SuperSawZQ7ProcessorEditor.h"
 
-#include "editor/ShellRoamingAppDataFolder.h"
+#include "presets/AppDataFolder.h"
 #include "processor/SuperSawZQ7Processor.h"
 
 #include <cmath>
@@ -106,7 +106,7 @@ void SuperSawZQ7ProcessorEditor::timerCallback()
         voiceMeter.repaint();
     }
 
-    const float peak = processorRef.outputPeak.exchange (0.0f);
+    const float peak = MeterValues::takePeak (processorRef.outputPeak);
     float level = vuMeter.shownLevel;
     level = peak > level ? level * 0.3f + peak * 0.7f : level * 0.85f + peak * 0.15f;
     vuMeter.shownLevel = level;
@@ -221,7 +221,7 @@ void SuperSawZQ7ProcessorEditor::updateLfoSyncDimming()
 
 juce::File SuperSawZQ7ProcessorEditor::diagnosticLogLocation()
 {
-    const auto appData = shellRoamingAppDataFolder();
+    const auto appData = getAppDataFolder();
 
     if (appData == juce::File())
         return {};

@@ -65,10 +65,8 @@ public:
     };
     const PassBuilds& passBuildsRan() const noexcept { return passBuilds; }
     float getNoteFrequency() const noexcept { return noteFrequency; }
-    float getPitchBendRatio() const noexcept { return pitchBendRatio; }
     float getSubFrequency() const noexcept { return subFrequency; }
     const VoiceEnvelope& getAmpEnvelope() const noexcept { return ampEnvelope; }
-    const VoiceEnvelope& getFilterEnvelope() const noexcept { return filterEnvelope; }
 
     // Test seam: drives the first filter stage into the range the runaway guard trips on.
     void forceFilterStateForTest (float value) noexcept { filterStages[0].ic1eq = value; }

@@ -78,7 +78,6 @@ public:
 
     State getState() const noexcept { return static_cast<State> (state); }
     float getLevel() const noexcept { return level; }
-    float getSustain() const noexcept { return sustain; }
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:

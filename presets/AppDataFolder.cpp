@@ -1,6 +1,8 @@
 #include "presets/AppDataFolder.h"
 
+#include "state/PlatformFiles.h"
+
 juce::File getAppDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return PlatformFiles::roamingAppDataFolder();
 }

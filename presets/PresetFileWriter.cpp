@@ -1,6 +1,6 @@
 #include "presets/PresetFileWriter.h"
 
-#include "presets/PresetFileSystem.h"
+#include "state/PlatformFiles.h"
 
 namespace
 {
@@ -78,7 +78,7 @@ void removeStaleTemporaries (const juce::File& folder, const juce::String& exten
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + juce::String (temporarySuffix)))
         if (isTemporaryName (file.getFileName(), extension) && !file.isSymbolicLink()
-            && PresetFileSystem::isRegularFile (file) && file.getLastModificationTime() < cutOff)
+            && PlatformFiles::isRegularFile (file) && file.getLastModificationTime() < cutOff)
             file.deleteFile();
 }
 } // namespace PresetFileWriter

@@ -3,7 +3,7 @@
 #include "presets/AppDataFolder.h"
 #include "presets/FactoryPreset.h"
 #include "presets/PresetFileWriter.h"
-#include "presets/PresetFileSystem.h"
+#include "state/PlatformFiles.h"
 #include "state/SavedTreeReader.h"
 #include "state/SavedXmlReader.h"
 #include "state/XmlCharacters.h"
@@ -15,7 +15,7 @@ namespace
 const juce::Identifier presetNameId ("presetName");
 const char* const customPresetName = "Custom";
 
-using PresetFileSystem::isRegularFile;
+using PlatformFiles::isRegularFile;
 
 juce::File presetFolderBelow (const juce::File& appData, const juce::String& productFolderName)
 {
@@ -82,7 +82,7 @@ void PresetStore::setCurrentPresetName (const juce::String& name)
 juce::File PresetStore::fileInFolder (const juce::String& fileName) const
 {
     // A name the platform sends to a device must never be opened, written or deleted.
-    if (PresetFileSystem::isDeviceFileName (fileName))
+    if (PlatformFiles::isDeviceFileName (fileName))
         return {};
 
     // getChildFile would take a name starting with "~" for a home folder and hand back a path
@@ -147,7 +147,7 @@ bool PresetStore::saveUserPresetFile (const juce::String& name)
 bool PresetStore::isSavableName (const juce::String& name)
 {
     const auto fileName = juce::File::createLegalFileName (name);
-    return fileName.isNotEmpty() && !PresetFileSystem::isDeviceFileName (fileName);
+    return fileName.isNotEmpty() && !PlatformFiles::isDeviceFileName (fileName);
 }
 
 juce::StringArray PresetStore::listUserPresetNames() const

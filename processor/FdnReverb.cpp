@@ -281,7 +281,6 @@ bool FdnReverb::useSimdPath (SimdPath path) noexcept
         return false;
 
     simdPath = path;
-    modulators.useSimdPath (path);
     processLines = &FdnReverb::processLinesGeneric;
     restLines = &FdnReverb::restLinesGeneric;
 #if KELVO_X86_DISPATCH

@@ -1,9 +1,6 @@
 #include "processor/FdnReverbModulators.h"
 
 #include "engine/AudioMath.h"
-#include "engine/CompilerHints.h"
-
-#include <cmath>
 
 FdnReverbModulators::FdnReverbModulators()
 {
@@ -32,40 +29,6 @@ void FdnReverbModulators::setPhase (int lane, double phase) noexcept
     phases[lane] = phase;
     seedLane (lane);
 }
-
-void FdnReverbModulators::useSimdPath (SimdPath path) noexcept
-{
-    step = &FdnReverbModulators::advanceGeneric;
-#if KELVO_X86_DISPATCH
-    if (path == SimdPath::avx512)
-        step = &FdnReverbModulators::advanceAvx512;
-    else if (path == SimdPath::avx2)
-        step = &FdnReverbModulators::advanceAvx2;
-#else
-    (void)path;
-#endif
-}
-
-const double* FdnReverbModulators::advanceGeneric() noexcept
-{
-    buildRan.ran (SimdPath::generic);
-    return advanceInGroupsOf<simd::Double4>();
-}
-
-#if KELVO_X86_DISPATCH
-// The same steps in the groups of the reverb's paths, for the samples they step outside their loops.
-KELVO_TARGET_AVX2 const double* FdnReverbModulators::advanceAvx2() noexcept
-{
-    buildRan.ran (SimdPath::avx2);
-    return advanceInGroupsOf<simd::Double4>();
-}
-
-KELVO_TARGET_AVX512 const double* FdnReverbModulators::advanceAvx512() noexcept
-{
-    buildRan.ran (SimdPath::avx512);
-    return advanceInGroupsOf<simd::Double8>();
-}
-#endif
 
 void FdnReverbModulators::reseed() noexcept
 {

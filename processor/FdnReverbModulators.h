@@ -1,8 +1,6 @@
 #pragma once
 
 #include "engine/simd/Lanes.h"
-#include "engine/simd/SimdBuildRecord.h"
-#include "engine/simd/SimdDispatch.h"
 
 #include "engine/CompilerHints.h"
 
@@ -28,20 +26,11 @@ public:
     // Moves one lane to a new phase; its step and the other lanes are kept.
     void setPhase (int lane, double phase) noexcept;
 
-    // Advances every lane by its step (subtracting 1 once the phase reaches 1)
-    // and returns sin (2 pi phase) of the new phases, one per lane.
-    const double* advance() noexcept { return (this->*step)(); }
-
-    // Steps the lanes with the path's vector instructions: the same arithmetic,
-    // lane for lane, so every path gives the same values.
-    void useSimdPath (SimdPath path) noexcept;
-    // The build of advance() that ran last, as it records itself.
-    std::optional<SimdPath> lastBuildRan() const noexcept { return buildRan.lastRan(); }
-
-    // advance() for the reverb's vector loops, inlined into them and so built for their instruction set
-    // (and, like them, without fused multiply-adds): the same arithmetic, lane for lane. The lanes go in
-    // the groups those loops read them in, the diffusers' four and then the lines in vectors of Group, so
-    // that every read finds its values in one earlier store.
+    // Advances every lane by its step (subtracting 1 once the phase reaches 1) and returns sin (2 pi phase)
+    // of the new phases, one per lane. Inlined into the reverb's vector loops and so built for their
+    // instruction set (and, like them, without fused multiply-adds): the same arithmetic, lane for lane, for
+    // every Group. The lanes go in the groups those loops read them in, the diffusers' four and then the
+    // lines in vectors of Group, so that every read finds its values in one earlier store.
     template <class Group> KELVO_ALWAYS_INLINE const double* advanceInGroupsOf() noexcept
     {
         stepPhases<simd::Double4> (0);
@@ -94,12 +83,6 @@ private:
         simd::store (cosines + lane, c * stepC - s * stepS);
     }
 
-    const double* advanceGeneric() noexcept;
-#if KELVO_X86_DISPATCH
-    const double* advanceAvx2() noexcept;
-    const double* advanceAvx512() noexcept;
-#endif
-
     alignas (32) double phases[numLanes];
     alignas (32) double increments[numLanes];
     alignas (32) double sines[numLanes];
@@ -107,6 +90,4 @@ private:
     alignas (32) double stepSines[numLanes];
     alignas (32) double stepCosines[numLanes];
     int samplesUntilResync = resyncInterval;
-    const double* (FdnReverbModulators::*step)() noexcept = &FdnReverbModulators::advanceGeneric;
-    SimdBuildRecord buildRan;
 };

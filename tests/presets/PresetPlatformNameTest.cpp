@@ -1,4 +1,4 @@
-#include "editor/ShellRoamingAppDataFolder.h"
+#include "presets/AppDataFolder.h"
 #include "tests/presets/PresetTestSupport.h"
 
 using PresetTesting::PresetStoreFixture;
@@ -26,11 +26,11 @@ protected:
 };
 } // namespace
 
-// The log asks the shell itself; the presets go through the framework's lookup. Both must land in the one
+// The log and the presets both take the one application-data lookup: it must find the user's roaming
 // folder, also when its path holds letters outside the ANSI code page.
 TEST_F (PresetPlatformTest, LogAndPresetsShareTheRoamingFolder)
 {
-    EXPECT_EQ (shellRoamingAppDataFolder(), temporaryHome.roaming);
+    EXPECT_EQ (getAppDataFolder(), temporaryHome.roaming);
     EXPECT_EQ (store.getUserPresetFile ("Bass").getParentDirectory(), presetFolder());
     EXPECT_TRUE (presetFolder().isDirectory());
 

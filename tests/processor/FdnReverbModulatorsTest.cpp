@@ -1,9 +1,13 @@
 #include "processor/FdnReverbModulators.h"
 #include "tests/engine/SimdPaths.h"
 
+#include "engine/CompilerHints.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -45,6 +49,49 @@ struct DirectSines
     double increment[numLanes];
 };
 
+// The step as each path's reverb loop inlines it: built for that path's instructions, in that path's groups.
+const double* stepGeneric (FdnReverbModulators& bank)
+{
+    return bank.advanceInGroupsOf<simd::Double4>();
+}
+
+KELVO_TARGET_AVX2 const double* stepAvx2 (FdnReverbModulators& bank)
+{
+    return bank.advanceInGroupsOf<simd::Double4>();
+}
+
+KELVO_TARGET_AVX512 const double* stepAvx512 (FdnReverbModulators& bank)
+{
+    return bank.advanceInGroupsOf<simd::Double8>();
+}
+
+// The AVX-512 path's groups in the generic build, so that every CPU checks how the lanes are grouped.
+const double* stepInEights (FdnReverbModulators& bank)
+{
+    return bank.advanceInGroupsOf<simd::Double8>();
+}
+
+using Step = const double* (*)(FdnReverbModulators&);
+
+struct NamedStep
+{
+    std::string name;
+    Step step;
+};
+
+// Eight-lane groups on the generic build, then every path's own build that this CPU runs.
+std::vector<NamedStep> stepsToCompare()
+{
+    std::vector<NamedStep> steps { { "eight-lane groups, generic build", stepInEights } };
+    for (const SimdPath path : SimdPaths::availableHere())
+    {
+        const SimdPath build = SimdPaths::effectBuild (path);
+        steps.push_back ({ SimdPaths::name (path) + " path",
+            build == SimdPath::avx512 ? stepAvx512 : build == SimdPath::avx2 ? stepAvx2 : stepGeneric });
+    }
+    return steps;
+}
+
 FdnReverbModulators makeBank (double sampleRate)
 {
     FdnReverbModulators bank;
@@ -69,7 +116,7 @@ TEST_P (FdnReverbModulatorsRate, StayWithin1e9OfTheDirectSineOverLongRuns)
     double worst = 0.0;
     for (long i = 0; i < 23'000'000; ++i)
     {
-        const double* sines = bank.advance();
+        const double* sines = stepGeneric (bank);
         direct.advance();
         if (i < static_cast<long> (sampleRate) || i % 61 == 0)
         {
@@ -97,7 +144,7 @@ TEST (FdnReverbModulators, MovingALaneToANewPhaseKeepsTheOthersAndTheSineExact)
         const int stretch = 97 + 37 * round;
         for (int i = 0; i < stretch; ++i)
         {
-            const double* sines = bank.advance();
+            const double* sines = stepGeneric (bank);
             direct.advance();
             for (int lane = 0; lane < numLanes; ++lane)
                 ASSERT_NEAR (sines[lane], std::sin (twoPi * direct.phase[lane]), 1e-9) << "round " << round;
@@ -124,32 +171,29 @@ TEST (FdnReverbModulators, PhasesWrapBelowOne)
     const double expected[] = { 0.15, 0.4, 0.65, 0.9, 0.15 };
     for (double phase : expected)
     {
-        const double* sines = bank.advance();
+        const double* sines = stepGeneric (bank);
         EXPECT_NEAR (bank.getPhase (0), phase, 1e-12);
         EXPECT_NEAR (sines[0], std::sin (twoPi * phase), 1e-12);
     }
 }
 
-// Each path's build of the step against the generic one, bit for bit, over several re-seedings; and it is
-// that build that ran, not another giving the same values.
+// Each path's build of the step against the generic one, bit for bit, over several re-seedings.
 TEST (FdnReverbModulators, EveryPathsBuildStepsTheGenericSinesExactly)
 {
-    FdnReverbModulators generic = makeBank (44100.0);
-    generic.useSimdPath (SimdPath::generic);
-    for (const SimdPath path : SimdPaths::availableHere())
+    for (const auto& [name, step] : stepsToCompare())
     {
-        SCOPED_TRACE (SimdPaths::name (path));
+        SCOPED_TRACE (name);
         FdnReverbModulators bank = makeBank (44100.0);
-        FdnReverbModulators reference = generic;
-        bank.useSimdPath (path);
-        EXPECT_FALSE (bank.lastBuildRan().has_value());
+        FdnReverbModulators reference = makeBank (44100.0);
         for (int i = 0; i < 3 * FdnReverbModulators::resyncInterval + 5; ++i)
         {
-            const double* sines = bank.advance();
-            const double* expected = reference.advance();
+            const double* sines = step (bank);
+            const double* expected = stepGeneric (reference);
             for (int lane = 0; lane < numLanes; ++lane)
+            {
                 ASSERT_EQ (sines[lane], expected[lane]) << "lane " << lane << ", sample " << i;
+                ASSERT_EQ (bank.getPhase (lane), reference.getPhase (lane)) << "lane " << lane << ", sample " << i;
+            }
         }
-        EXPECT_TRUE (SimdPaths::ran (bank.lastBuildRan(), SimdPaths::effectBuild (path)));
     }
 }
