@@ -122,7 +122,7 @@ TEST_F (PresetWriteTest, StaleTemporariesOfKilledSavesAreClearedAndNothingElse)
         { "Lead.q7ss.0a1b2c3d.saving", true, false },
         { ".Lead.q7ss.saving", true, false },
         { ".Lead.q7ss.0a1b2c3.saving", true, false },
-        { ".Lead.q7ss.0A1B2C3D.saving", true, false },
+        { ".Lead.q7ss.ABCDEF12.saving", true, false }, // upper case: not of our naming
         { ".Lead.q7ss.0a1b2c3dd.saving", true, false },
         { ".Lead.txt.0a1b2c3d.saving", true, false },
         { ".q7ss.0a1b2c3d.saving", true, false },
