@@ -79,8 +79,12 @@ XVFB_ARGS ?= -screen 0 1280x1024x24 -noreset
 ON_DISPLAY = sh -c 'if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
     exec xvfb-run -a -s "$(XVFB_ARGS)" "$$@"; fi; exec "$$@"' on-display
 
+# The test cases a ctest run passed in the build directory it runs in: the sum of GoogleTest's own summaries.
+TEST_CASES_PASSED = grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'
+
 test: build
-	@cd $(BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS)
+	@t0=$$(date +%s); cd $(BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS); status=$$?; \
+	echo "Tests: $$($(TEST_CASES_PASSED)) test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
 
 # Redraws the editor's pictures into resources/, from which the build embeds them.
 ARTWORK := $(BUILD_DIR)/tools/kelvo_artwork_artefacts/$(BUILD_TYPE)/kelvo_artwork

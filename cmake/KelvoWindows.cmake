@@ -25,27 +25,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 set(KELVO_VERSION_RC ${CMAKE_CURRENT_BINARY_DIR}/KelvoVersion.rc)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/resources/KelvoVersion.rc.in ${KELVO_VERSION_RC} @ONLY)
 
-# The tests run under Wine, one GoogleTest program split into shards that ctest runs side by side: one Wine process
-# per test case would cost more in starting Wine than the tests themselves.
+# The tests run under Wine, each GoogleTest program split into a few shards (kelvo_add_gtest, cmake/KelvoTests.cmake)
+# that ctest runs side by side.
 set(KELVO_WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows/wine-run.sh)
 set(KELVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-
-# kelvo_add_wine_gtest(target shards [FILTER gtest-filter] [NAME name] [PROPERTIES ...])
-function(kelvo_add_wine_gtest target shards)
-    cmake_parse_arguments(arg "" "FILTER;NAME" "PROPERTIES" ${ARGN})
-    if(NOT arg_NAME)
-        set(arg_NAME ${target})
-    endif()
-    set(filter)
-    if(arg_FILTER)
-        set(filter "--gtest_filter=${arg_FILTER}")
-    endif()
-    math(EXPR last "${shards} - 1")
-    foreach(index RANGE 0 ${last})
-        add_test(NAME ${arg_NAME}/${index}
-            COMMAND bash ${KELVO_WINE_RUN} --gtest $<TARGET_FILE:${target}> ${filter})
-        set_tests_properties(${arg_NAME}/${index} PROPERTIES
-            ENVIRONMENT "WINEPREFIX=${KELVO_WINE_PREFIX};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-            ${arg_PROPERTIES})
-    endforeach()
-endfunction()

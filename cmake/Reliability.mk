@@ -43,14 +43,14 @@ $(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "ASan+UBSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) || exit 1; \
-	echo "ASan+UBSan tests: $$(( $$(date +%s) - t0 )) s"
+	@t0=$$(date +%s); cd $(ASAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS); status=$$?; \
+	echo "ASan+UBSan tests: $$($(TEST_CASES_PASSED)) test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
 
 test-tsan: $(TSAN_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(TSAN_BUILD_DIR) -j$(SANITIZER_JOBS) || exit 1; \
 	echo "TSan build: $$(( $$(date +%s) - t0 )) s"
-	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) -L 'unit|host' || exit 1; \
-	echo "TSan tests: $$(( $$(date +%s) - t0 )) s"
+	@t0=$$(date +%s); cd $(TSAN_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(SANITIZER_JOBS) -L 'unit|host'; status=$$?; \
+	echo "TSan tests: $$($(TEST_CASES_PASSED)) test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
 
 fuzz-build: $(ASAN_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD_DIR) -j$(SANITIZER_JOBS) --target $(addprefix kelvo_fuzz_,$(FUZZ_TARGETS))

@@ -10,7 +10,7 @@ WINDOWS_PACKAGES   := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binu
     libz-mingw-w64-dev wine64 dpkg-dev libgtest-dev
 WINDOWS_BUNDLE     := $(WINDOWS_BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TYPE)/VST3/$(BUNDLE_NAME)
 
-.PHONY: windows-deps build-windows test-windows
+.PHONY: windows-deps build-windows build-windows-all test-windows
 
 windows-deps:
 	$(call install-missing-packages,$(WINDOWS_PACKAGES),the Windows cross packages)
@@ -24,21 +24,23 @@ build-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) --target KelvoTranceSynth_VST3 || exit 1; \
 	echo "Windows build of the bundle: $$(( $$(date +%s) - t0 )) s"; echo "Built $(WINDOWS_BUNDLE)"
 
+# Everything test-windows runs: the bundle, the tests and the tools.
+build-windows-all: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
+	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) || exit 1; \
+	echo "Windows build: $$(( $$(date +%s) - t0 )) s"
+
 # Wine's background processes must not start inside ctest (they would keep its output pipes open), so the prefix
 # is made and a persistent server started first; the window tests get a virtual display, as without one the
-# framework's display code crashes under Wine. The count is the sum of GoogleTest's own summaries.
+# framework's display code crashes under Wine.
 WINE_PREFIX := $(abspath $(WINDOWS_BUILD_DIR))/wineprefix
 WINESERVER  := /usr/lib/wine/wineserver
 
-test-windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
-	@t0=$$(date +%s); cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS) || exit 1; \
-	echo "Windows build: $$(( $$(date +%s) - t0 )) s"
+test-windows: build-windows-all
 	@bash cmake/windows/wine-prefix.sh "$(WINE_PREFIX)"
 	@t0=$$(date +%s); export WINEPREFIX="$(WINE_PREFIX)"; $(WINESERVER) -p; \
 	cd $(WINDOWS_BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS) --timeout 900; status=$$?; \
 	$(WINESERVER) -k 2>/dev/null; \
-	passed=$$(grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'); \
-	echo "Windows tests under Wine: $$passed test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
+	echo "Windows tests under Wine: $$($(TEST_CASES_PASSED)) test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
 	@$(MAKE) --no-print-directory state-between-builds
 
 # The Windows module's render time against the Linux module's, side by side on one pinned core (BENCH_CPU).
