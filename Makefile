@@ -13,9 +13,6 @@ BUILD_TYPE ?= Release
 JOBS       ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && echo 4 || echo $$n)
 VST3_DIR   ?= $(HOME)/.vst3
 export CCACHE_BASEDIR ?= $(CURDIR)
-# New build trees use Ninja: it starts a target's compiles before the targets it links are linked, which keeps both
-# cores busy where make would wait. A tree made before keeps its generator.
-export CMAKE_GENERATOR ?= Ninja
 # Every ctest run prints a failing test's output, whoever calls it.
 export CTEST_OUTPUT_ON_FAILURE := 1
 
@@ -28,7 +25,7 @@ EDITOR_PNG    ?= $(BUILD_DIR)/kelvo-editor.png
 DEMO_WAV      ?= $(BUILD_DIR)/kelvo-demo.wav
 BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
-DEBIAN_PACKAGES := make cmake ninja-build lld g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
+DEBIAN_PACKAGES := make cmake lld g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
     libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
     fonts-dejavu-core

@@ -2,9 +2,10 @@
 #
 # Nearly every one of our sources includes the framework's module headers, whose parsing is most of a test file's
 # compile time. Each group of targets that compiles them with the same definitions and options shares one
-# precompiled copy: the shared code has its own, the tests that link it share one, the host kit shares one with the
-# tools and host tests that link it. The framework's module sources set up the module headers with settings of their
-# own and take none.
+# precompiled copy: the shared code has its own, the test programs that link it share one, the tools and host tests
+# that link the host kit share one. The framework's module sources set up the module headers with settings of their
+# own and take none. Targets whose sources are few or spend their time in code generation (the host kit, the fuzz
+# targets, the benchmarks) measured no faster with one and go without.
 #
 # A precompiled header the compiler cannot use is an error (gcc's -Werror=invalid-pch; clang refuses it anyway), so a
 # mismatch shows rather than slowing the build down silently.

@@ -34,10 +34,10 @@ export TSAN_OPTIONS  ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(C
 sanitizer-deps:
 	$(call install-missing-packages,$(SANITIZER_PACKAGES),the sanitizer packages)
 
-$(ASAN_BUILD_DIR)/CMakeCache.txt: | deps sanitizer-deps
+$(ASAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(ASAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) -DKELVO_SANITIZE=address -DKELVO_BUILD_FUZZ=ON
 
-$(TSAN_BUILD_DIR)/CMakeCache.txt: | deps sanitizer-deps
+$(TSAN_BUILD_DIR)/CMakeCache.txt: | sanitizer-deps
 	cmake -S . -B $(TSAN_BUILD_DIR) $(SANITIZER_CMAKE_FLAGS) $(TSAN_CMAKE_FLAGS) -DKELVO_SANITIZE=thread
 
 test-asan: $(ASAN_BUILD_DIR)/CMakeCache.txt

@@ -12,7 +12,7 @@ WINDOWS_BUNDLE     := $(WINDOWS_BUILD_DIR)/KelvoTranceSynth_artefacts/$(BUILD_TY
 
 .PHONY: windows-deps build-windows test-windows
 
-windows-deps: deps
+windows-deps:
 	$(call install-missing-packages,$(WINDOWS_PACKAGES),the Windows cross packages)
 	@bash cmake/windows/build-image-libs.sh $(MINGW_LIBS_DIR)
 
