@@ -2,7 +2,7 @@
 #   make run    build the bundle and its tools (no test), install the VST3 into ~/.vst3, show what a host
 #               sees of it, render a demo and write a screenshot of the plug-in's window (build/kelvo-editor.png)
 #   make screenshot  only the screenshot, through the installed bundle (under Xvfb without a display)
-#   make test   build everything and run every test
+#   make test   build the tests and the tools (everything in CI) and run every test
 #   make build-aarch64  cross-build the shared code and the bundle for 64-bit Arm (what CI runs)
 #   make test-aarch64  that and the engine and processor tests, run under qemu
 #   make bench  build and run the benchmarks
@@ -25,7 +25,7 @@ EDITOR_PNG    ?= $(BUILD_DIR)/kelvo-editor.png
 DEMO_WAV      ?= $(BUILD_DIR)/kelvo-demo.wav
 BENCH         := $(BUILD_DIR)/bench/kelvo_bench
 
-DEBIAN_PACKAGES := make cmake g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
+DEBIAN_PACKAGES := make cmake lld g++ pkg-config ccache juce-modules-source libgtest-dev libbenchmark-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev libxext-dev \
     libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev libgl1-mesa-dev xvfb xauth libflac-dev libvorbis-dev libogg-dev \
     fonts-dejavu-core
@@ -38,7 +38,7 @@ RUN_TARGETS := KelvoTranceSynth_VST3 kelvo_module_info kelvo_render kelvo_editor
 # Steps of `make run`, in order.
 RUN_STEPS := install show-module render screenshot
 
-.PHONY: all deps configure build build-run test bench run $(RUN_STEPS) clean
+.PHONY: all deps configure build build-run build-tests test bench run $(RUN_STEPS) clean
 
 all: build
 
@@ -68,6 +68,12 @@ build: configure
 build-run: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target $(RUN_TARGETS)
 
+# What `make test` builds: outside CI only what the tests and `make run` use (no benchmarks); CI builds everything.
+TEST_BUILD_TARGET ?= $(if $(filter true 1,$(CI)),all,kelvo_test_programs)
+
+build-tests: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target $(TEST_BUILD_TARGET)
+
 # Host tests need no display; a window-opening test would get a virtual one. The virtual server
 # must not reset when its last client leaves: each bundle instance opens and closes its own X
 # connection, and one opened while the server resets can be cut, killing the test by SIGPIPE.
@@ -82,7 +88,7 @@ ON_DISPLAY = sh -c 'if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; the
 # The test cases a ctest run passed in the build directory it runs in: the sum of GoogleTest's own summaries.
 TEST_CASES_PASSED = grep -aE '^\[  PASSED  \] [0-9]+ test' Testing/Temporary/LastTest.log | awk '{n += $$4} END {print n + 0}'
 
-test: build
+test: build-tests
 	@t0=$$(date +%s); cd $(BUILD_DIR) && $(ON_DISPLAY) ctest --output-on-failure -j$(JOBS); status=$$?; \
 	echo "Tests: $$($(TEST_CASES_PASSED)) test cases passed, $$(( $$(date +%s) - t0 )) s"; exit $$status
 
