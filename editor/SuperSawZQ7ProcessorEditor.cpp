@@ -12,22 +12,6 @@ juce::Image decodeImage (const void* data, int size)
 {
     return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
 }
-
-struct ModelCardText
-{
-    const char* name;
-    const char* description;
-};
-
-// In "oscModel" choice order.
-constexpr ModelCardText modelCards[] = {
-    { "PRISM", "Spectral Brilliance" },
-    { "AMBER", "Warm / Free-Run" },
-    { "VELVET", "Creamy / Focused" },
-    { "KELVO", "Dense / Aggressive" },
-};
-
-constexpr int amberModelIndex = 1;
 } // namespace
 
 SuperSawZQ7ProcessorEditor::SuperSawZQ7ProcessorEditor (SuperSawZQ7Processor& processor)
@@ -263,7 +247,8 @@ void SuperSawZQ7ProcessorEditor::setupTypeCards()
     for (size_t i = 0; i < typeCards.size(); ++i)
     {
         auto& card = typeCards[i];
-        card = std::make_unique<TypeCard> (modelCards[i].name, modelCards[i].description);
+        const auto& model = OscillatorModels::descriptions[i];
+        card = std::make_unique<TypeCard> (model.name, model.cardDescription);
         const auto index = static_cast<float> (i);
         card->onClick = [this, index]
         {
@@ -284,12 +269,16 @@ void SuperSawZQ7ProcessorEditor::oscModelChanged (float value)
     for (size_t k = 0; k < typeCards.size(); ++k)
         typeCards[k]->setSelected (static_cast<int> (k) == index);
 
-    // AMBER ignores TIGHT, so the knob says so.
-    const bool ignoresTight = index == amberModelIndex;
+    // A model without a tight high-pass ignores TIGHT, so the knob says so.
+    const auto* chosen = index >= 0 && index < OscillatorModels::count
+        ? &OscillatorModels::descriptions[static_cast<size_t> (index)]
+        : nullptr;
+    const bool ignoresTight = chosen != nullptr && !chosen->tightApplies;
     const float alpha = ignoresTight ? 0.35f : 1.0f;
     tightSlider.setAlpha (alpha);
     tightLabel.setAlpha (alpha);
-    tightSlider.setTooltip (ignoresTight ? "TIGHT has no effect on AMBER (full low-end by design)" : "");
+    tightSlider.setTooltip (
+        ignoresTight ? "TIGHT has no effect on " + juce::String (chosen->name) + " (full low-end by design)" : "");
 }
 
 void SuperSawZQ7ProcessorEditor::sliderValueChanged (

@@ -5,6 +5,7 @@
 #include "editor/VUMeter.h"
 #include "editor/VoiceMeter.h"
 #include "editor/ZQ7LookAndFeel.h"
+#include "engine/OscillatorModels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -125,7 +126,8 @@ private:
     std::unique_ptr<ButtonAttachment> gateOnAttachment, lfoSyncAttachment;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::map<juce::String, SliderWithRightClick*> slidersById;
-    std::array<std::unique_ptr<TypeCard>, 4> typeCards;
+    // One card per oscillator model, in choice order.
+    std::array<std::unique_ptr<TypeCard>, OscillatorModels::count> typeCards;
     std::unique_ptr<juce::ParameterAttachment> oscModelAttachment;
 
     juce::ComboBox presetBox;

@@ -162,7 +162,7 @@ void SuperSawZQ7ProcessorEditor::resized()
     area.removeFromTop (8);
     const auto cardStrip = area.removeFromTop (52);
     cardRowArea = { rowX, cardStrip.getY(), rowW, cardStrip.getHeight() };
-    const int cw = cardRowArea.getWidth() / 4;
+    const int cw = cardRowArea.getWidth() / static_cast<int> (typeCards.size());
     for (size_t i = 0; i < typeCards.size(); ++i)
         typeCards[i]->setBounds (
             cardRowArea.getX() + static_cast<int> (i) * cw, cardRowArea.getY(), cw, cardRowArea.getHeight());

@@ -39,7 +39,8 @@ public:
     void setPitchRatio (float ratio) noexcept override;
     void hardReset() noexcept override;
     void renderSample (float& left, float& right) noexcept override;
-    void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept override;
+    // Final: the voice calls it on its models directly, and a model sets tuning, not rendering.
+    void renderBlock (const float* pitchRatios, float* left, float* right, int numSamples) noexcept final;
 
     // The build of the per-saw loop this core runs.
     SimdPath getSimdPath() const noexcept { return simdPath; }

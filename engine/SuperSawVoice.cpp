@@ -40,7 +40,6 @@ SuperSawVoice::SuperSawVoice (juce::AudioProcessorValueTreeState& parameters, co
     , fDecayParam (parameters.getRawParameterValue ("fDecay"))
     , fSustainParam (parameters.getRawParameterValue ("fSustain"))
     , fReleaseParam (parameters.getRawParameterValue ("fRelease"))
-    , models { &jp8000, &classic, &nord, &hyper }
     , octetLanes (SimdDispatch::pathForNewObjects() >= SimdPath::avx2)
 {
     jassert (spreadParam != nullptr && mixParam != nullptr && widthParam != nullptr && voiceCountParam != nullptr
@@ -62,8 +61,8 @@ void SuperSawVoice::prepare (double sampleRate)
     setCurrentPlaybackSampleRate (sampleRate);
     const double rate = AudioLimits::usableSampleRate (sampleRate);
 
-    for (auto* model : models)
-        model->prepare (rate);
+    // In choice order: each model draws its generator's seed here.
+    OscillatorModels::forEach (models, [rate] (auto& model) { model.prepare (rate); });
 
     crossfadeRemaining = 0;
     previousModel = 0;
@@ -110,7 +109,7 @@ void SuperSawVoice::startNote (
 
     if (fresh)
     {
-        models[currentModel]->resetForNote();
+        OscillatorModels::visit (models, currentModel, [] (auto& model) { model.resetForNote(); });
         crossfadeRemaining = 0;
         samplesSinceNoteStart = 0;
         subPhase = 0.0f;
@@ -145,8 +144,7 @@ void SuperSawVoice::pitchWheelMoved (int newPitchWheelValue)
     pitchBendRatio = static_cast<float> (AudioMath::exp2 (((newPitchWheelValue - 8192) * 2.0 / 8192.0) / 12.0));
     const float bentFrequency = pitchBendRatio * noteFrequency;
 
-    for (auto* model : models)
-        model->setFrequency (bentFrequency);
+    OscillatorModels::forEach (models, [bentFrequency] (auto& model) { model.setFrequency (bentFrequency); });
 
     subFrequency = VoiceFormulas::subFrequencyOf (bentFrequency * 0.5f);
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "engine/ClassicSawOscillator.h"
 #include "engine/DiagnosticCounters.h"
-#include "engine/HyperSawOscillator.h"
-#include "engine/JP8000Oscillator.h"
 #include "engine/LfoBufferView.h"
 #include "engine/MultiplicativeSmoother.h"
 #include "engine/NoiseGenerator.h"
-#include "engine/NordSupersawOscillator.h"
+#include "engine/OscillatorModels.h"
 #include "engine/SvfStage.h"
 #include "engine/VoiceEnvelope.h"
 #include "engine/simd/SimdBuildRecord.h"
@@ -28,7 +25,7 @@
 class SuperSawVoice : public juce::SynthesiserVoice
 {
 public:
-    static constexpr int numModels = 4;
+    static constexpr int numModels = OscillatorModels::count;
     static constexpr int controlInterval = VoiceSpan::controlInterval;
     static constexpr int sampleCountLimit = 1073741823;
 
@@ -161,21 +158,16 @@ private:
     VoiceEnvelope ampEnvelope;
     VoiceEnvelope filterEnvelope;
 
-    JP8000Oscillator jp8000;
-    ClassicSawOscillator classic;
-    NordSupersawOscillator nord;
-    HyperSawOscillator hyper;
-    ISuperSawOscillator* models[numModels];
+    // One of each model, indexed by the "oscModel" choice.
+    OscillatorModels::Set models;
     // Eight samples to a vector in the passes ahead of the filters: the saw loop's build has AVX2.
     const bool octetLanes;
     // Written by the passes, which leave the voice's sound state alone.
     mutable PassBuilds passBuilds;
     StackSettings modelStack {};
     bool modelStackGiven = false;
-    JP8000Oscillator savedJp8000;
-    ClassicSawOscillator savedClassic;
-    NordSupersawOscillator savedNord;
-    HyperSawOscillator savedHyper;
+    // The models as they were before the run, for the runaway guard to go back to.
+    OscillatorModels::Set savedModels;
 
     int currentModel = 0;
     int previousModel = 0;

@@ -1,3 +1,4 @@
+#include "engine/OscillatorModels.h"
 #include "processor/ParameterText.h"
 #include "processor/SuperSawZQ7Processor.h"
 
@@ -34,6 +35,14 @@ void addBoolParameter (Layout& layout, const char* id, const char* name, bool de
 }
 
 constexpr float timeSkew = 0.3f;
+
+juce::StringArray modelNames()
+{
+    juce::StringArray names;
+    for (const auto& model : OscillatorModels::descriptions)
+        names.add (model.name);
+    return names;
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout SuperSawZQ7Processor::createParameterLayout()
@@ -42,7 +51,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout SuperSawZQ7Processor::create
     Layout layout;
 
     layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "voiceCount", 1 }, "Voices", 1, 13, 13));
-    layout.add (addChoiceParameter ("oscModel", "Osc Model", { "PRISM", "AMBER", "VELVET", "KELVO" }, 0));
+    layout.add (addChoiceParameter ("oscModel", "Osc Model", modelNames(), 0));
     addFloatParameter (layout, "spread", "Detune", range (0.0f, 1.0f), 0.45f, percentToText, textToPercent);
     addFloatParameter (layout, "mix", "Mix", range (0.0f, 1.0f), 0.5f, percentToText, textToPercent);
     addFloatParameter (layout, "width", "Width", range (0.0f, 1.0f), 1.0f, percentToText, textToPercent);

@@ -85,55 +85,31 @@ KELVO_ALWAYS_INLINE void addToOutput (const simd::Float4& x, float gain, float* 
 }
 } // namespace
 
-// Models never override the rendering, so calling it on the members directly keeps virtual dispatch out of the
+// The core's renderBlock is final, so the call on a model of the set is a direct one: no virtual dispatch in the
 // render loop.
 KELVO_ALWAYS_INLINE void SuperSawVoice::renderModel (
     int index, const float* ratios, float* left, float* right, int count) noexcept
 {
-    switch (index)
-    {
-        case 0:
-            jp8000.renderBlock (ratios, left, right, count);
-            break;
-        case 1:
-            classic.renderBlock (ratios, left, right, count);
-            break;
-        case 2:
-            nord.renderBlock (ratios, left, right, count);
-            break;
-        default:
-            hyper.renderBlock (ratios, left, right, count);
-            break;
-    }
+    OscillatorModels::visit (
+        models, index, [&] (auto& model) noexcept { model.renderBlock (ratios, left, right, count); });
 }
 
 // A copy of a model's whole state for the runaway guard to go back to (back == false takes the copy, back ==
 // true puts it back).
 void SuperSawVoice::copyModel (int index, bool back) noexcept
 {
-    const auto copy = [back] (auto& live, auto& saved) noexcept
-    {
-        if (back)
-            live = saved;
-        else
-            saved = live;
-    };
-
-    switch (index)
-    {
-        case 0:
-            copy (jp8000, savedJp8000);
-            break;
-        case 1:
-            copy (classic, savedClassic);
-            break;
-        case 2:
-            copy (nord, savedNord);
-            break;
-        default:
-            copy (hyper, savedHyper);
-            break;
-    }
+    OscillatorModels::forEachIndex (
+        [&] (auto i) noexcept
+        {
+            if (i != index)
+                return;
+            auto& live = std::get<decltype (i)::value> (models);
+            auto& saved = std::get<decltype (i)::value> (savedModels);
+            if (back)
+                live = saved;
+            else
+                saved = live;
+        });
 }
 
 // The sub's samples and the noise of a span. Each channel's noise draws one number a sample, whatever the rest
@@ -191,8 +167,7 @@ KELVO_COLD void SuperSawVoice::recoverFromRunaway (
         }
     }
 
-    for (auto* m : models)
-        m->hardReset();
+    OscillatorModels::forEach (models, [] (auto& model) { model.hardReset(); });
     crossfadeRemaining = 0;
     if (diagnostics != nullptr)
         diagnostics->voiceResets.fetch_add (1);

@@ -87,7 +87,7 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::followModelChoice() noexcept
 
     previousModel = currentModel;
     currentModel = model;
-    models[model]->resetForNote();
+    OscillatorModels::visit (models, model, [] (auto& chosen) { chosen.resetForNote(); });
     // a switch within the first 12 ms of a fresh note is immediate
     crossfadeRemaining = samplesSinceNoteStart >= crossfadeLength ? crossfadeLength : 0;
 }
@@ -102,15 +102,16 @@ KELVO_ALWAYS_INLINE void SuperSawVoice::giveModelsTheStack() noexcept
 
     modelStack = stack;
     modelStackGiven = true;
-    for (auto* m : models)
-    {
-        m->setSawCount (stack.sawCount);
-        m->setDetune (stack.spread);
-        m->setMix (stack.mix);
-        m->setWidth (stack.width);
-        m->setTight (stack.tight);
-        m->setDrift (stack.drift);
-    }
+    OscillatorModels::forEach (models,
+        [&stack] (auto& m)
+        {
+            m.setSawCount (stack.sawCount);
+            m.setDetune (stack.spread);
+            m.setMix (stack.mix);
+            m.setWidth (stack.width);
+            m.setTight (stack.tight);
+            m.setDrift (stack.drift);
+        });
 }
 
 // The power only when the note or the key tracking has moved since the last call.

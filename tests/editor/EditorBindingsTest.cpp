@@ -375,13 +375,16 @@ TEST_F (EditorBindingsTest, AToggleClickFlipsItsBooleanAndFollowsTheHost)
 TEST_F (EditorBindingsTest, ClickingACardSelectsItsModelAsOneGestureAndTheCurrentCardSendsNothing)
 {
     auto& e = openEditor();
-    const juce::StringArray names { "PRISM", "AMBER", "VELVET", "KELVO" };
-    const juce::StringArray descriptions { "Spectral Brilliance", "Warm / Free-Run", "Creamy / Focused",
+    const char* const names[] = { "PRISM", "AMBER", "VELVET", "KELVO" };
+    const char* const descriptions[] = { "Spectral Brilliance", "Warm / Free-Run", "Creamy / Focused",
         "Dense / Aggressive" };
-    for (int k = 0; k < 4; ++k)
+    static_assert (std::size (names) == std::tuple_size_v<std::remove_reference_t<decltype (Access::typeCards (e))>>
+            && std::size (descriptions) == std::size (names),
+        "a name and a text for every card");
+    for (size_t k = 0; k < std::size (names); ++k)
     {
-        EXPECT_EQ (Access::typeCards (e)[(size_t)k]->name, names[k]);
-        EXPECT_EQ (Access::typeCards (e)[(size_t)k]->description, descriptions[k]);
+        EXPECT_EQ (Access::typeCards (e)[k]->name, names[k]);
+        EXPECT_EQ (Access::typeCards (e)[k]->description, descriptions[k]);
     }
 
     HostEar ear;
@@ -393,8 +396,8 @@ TEST_F (EditorBindingsTest, ClickingACardSelectsItsModelAsOneGestureAndTheCurren
     EXPECT_EQ (ear.begins, 1);
     EXPECT_EQ (ear.ends, 1);
     EXPECT_EQ (ear.changes, 1);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (Access::typeCards (e)[(size_t)k]->isSelected(), k == 2) << "card " << k;
+    for (size_t k = 0; k < Access::typeCards (e).size(); ++k)
+        EXPECT_EQ (Access::typeCards (e)[k]->isSelected(), k == 2) << "card " << k;
 
     clickCard (*Access::typeCards (e)[2]);
     EXPECT_EQ (ear.begins, 1) << "the current card starts no gesture";
@@ -660,8 +663,8 @@ TEST_F (EditorPointerTest, ARightClickOpensTheMenuOfTheControlsOwnParameter)
     for (const auto& member : sliderMembers (e))
         EXPECT_EQ (idLearnedByRightClick (member.slider), member.id) << "the " << member.id << " member";
 
-    for (int card = 0; card < 4; ++card)
-        EXPECT_EQ (idLearnedByRightClick (*Access::typeCards (e)[(size_t)card]), "oscModel") << "card " << card;
+    for (const auto& card : Access::typeCards (e))
+        EXPECT_EQ (idLearnedByRightClick (*card), "oscModel") << "card " << card->name;
 }
 
 TEST_F (EditorPointerTest, ARightClickOnABoxAToggleOrALabelOpensNoMenu)

@@ -61,8 +61,8 @@ TEST_F (EditorWindowTest, AddsItsChildrenInConstructionOrder)
     auto& e = openEditor();
 
     std::vector<juce::Component*> expected;
-    for (int i = 0; i < 4; ++i)
-        expected.push_back (Access::typeCards (e)[(size_t)i].get());
+    for (const auto& card : Access::typeCards (e))
+        expected.push_back (card.get());
 
     const auto knob = [&] (juce::Component& slider, juce::Component& label)
     {
@@ -131,8 +131,8 @@ TEST_F (EditorWindowTest, OpensWithTheModelCardAndTheRestingTextsOfThePreset)
     setPlain (*processor, "oscModel", 1.0f);
     auto& e = openEditor();
 
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (Access::typeCards (e)[(size_t)k]->isSelected(), k == 1) << "card " << k;
+    for (size_t k = 0; k < Access::typeCards (e).size(); ++k)
+        EXPECT_EQ (Access::typeCards (e)[k]->isSelected(), k == 1) << "card " << k;
     EXPECT_NEAR (Access::tightSlider (e).getAlpha(), 0.35f, 0.5f / 255.0f) << "alpha is kept in 8 bits";
 
     EXPECT_EQ (Access::categoryBox (e).getText(), "All");

@@ -38,49 +38,42 @@ float positionOf (int i, int n)
     return n == 1 ? 0.0f : ((float)i - h) / h;
 }
 
+// Each model's gain of the centre saw and of the others, by mix, in choice order.
+struct GainLaw
+{
+    float (*centre) (float mix);
+    float (*side) (float mix);
+};
+
+const GainLaw gainLaws[] = {
+    { [] (float mix) { return 0.99785f - 0.55366f * mix; },
+        [] (float mix) { return (1.2841f - 0.73764f * mix) * mix + 0.044372f; } },
+    { [] (float mix) { return 1.0f + 0.5f * mix; }, [] (float) { return 1.0f; } },
+    { [] (float) { return 1.0f; }, [] (float mix) { return 0.35f + 0.65f * mix; } },
+    { [] (float mix) { return 0.6f + 0.8f * mix; }, [] (float) { return 1.0f; } },
+};
+static_assert (std::size (gainLaws) == OscillatorModels::count, "a gain law for every model");
+
 float centreGainOf (int model, float mix)
 {
-    switch (model)
-    {
-        case 0:
-            return 0.99785f - 0.55366f * mix;
-        case 1:
-            return 1.0f + 0.5f * mix;
-        case 2:
-            return 1.0f;
-        default:
-            return 0.6f + 0.8f * mix;
-    }
+    return gainLaws[model].centre (mix);
 }
 
 float sideGainOf (int model, float mix)
 {
-    switch (model)
-    {
-        case 0:
-            return (1.2841f - 0.73764f * mix) * mix + 0.044372f;
-        case 1:
-            return 1.0f;
-        case 2:
-            return 0.35f + 0.65f * mix;
-        default:
-            return 1.0f;
-    }
+    return gainLaws[model].side (mix);
 }
 
 std::vector<SawLayout> layoutOfModel (int model, int count, float detune, float mix, float width)
 {
-    switch (model)
-    {
-        case 0:
-            return layoutOf<Jp> (count, detune, mix, width);
-        case 1:
-            return layoutOf<Classic> (count, detune, mix, width);
-        case 2:
-            return layoutOf<Nord> (count, detune, mix, width);
-        default:
-            return layoutOf<Hyper> (count, detune, mix, width);
-    }
+    std::vector<SawLayout> out;
+    OscillatorModels::forEachIndex (
+        [&] (auto i)
+        {
+            if (i == model)
+                out = layoutOf<ModelProbe<decltype (i)::value>> (count, detune, mix, width);
+        });
+    return out;
 }
 } // namespace
 
@@ -89,42 +82,38 @@ TEST (OscillatorTuning, EachModelSetsItsTuningTable)
     struct Case
     {
         const char* name;
-        std::unique_ptr<SuperSawCore> model;
         float driftScale;
         bool keepPhases;
         float lowpassHz, drive, saturationGain, outputGain;
     };
-    Case cases[] = { { "PRISM", std::make_unique<Jp>(), 1.0f, false, 0.0f, 1.0f, 1.0f, 1.0f },
-        { "AMBER", std::make_unique<Classic>(), 0.8f, true, 12000.0f, 1.0f, 1.0f, 1.0f },
-        { "VELVET", std::make_unique<Nord>(), 1.6f, false, 9000.0f, 1.0f, 1.0f, 0.82f },
-        { "KELVO", std::make_unique<Hyper>(), 0.4f, false, 0.0f, 1.5f, 0.85f, 1.0f } };
+    const Case cases[] = { { "PRISM", 1.0f, false, 0.0f, 1.0f, 1.0f, 1.0f },
+        { "AMBER", 0.8f, true, 12000.0f, 1.0f, 1.0f, 1.0f }, { "VELVET", 1.6f, false, 9000.0f, 1.0f, 1.0f, 0.82f },
+        { "KELVO", 0.4f, false, 0.0f, 1.5f, 0.85f, 1.0f } };
+    static_assert (std::size (cases) == OscillatorModels::count, "a tuning for every model");
 
-    const auto check = [] (const auto& probe, const Case& c)
-    {
-        EXPECT_EQ (probe.driftScale, c.driftScale);
-        EXPECT_EQ (probe.keepPhases, c.keepPhases);
-        EXPECT_EQ (probe.lowpassHz, c.lowpassHz);
-        EXPECT_EQ (probe.saturationDrive, c.drive);
-        EXPECT_EQ (probe.saturationGain, c.saturationGain);
-        EXPECT_EQ (probe.outputGain, c.outputGain);
-        // The core's own defaults stand beside the tuning.
-        EXPECT_EQ (probe.frequency, 440.0f);
-        EXPECT_EQ (probe.detune, 0.45f);
-        EXPECT_EQ (probe.sawCount, 7);
-        EXPECT_EQ (probe.drift, 0.3f);
-        EXPECT_EQ (probe.pitchRatio, 1.0f);
-        EXPECT_TRUE (probe.layoutDirty);
-        EXPECT_TRUE (probe.snapToTargets);
-    };
-
-    SCOPED_TRACE (cases[0].name);
-    check (static_cast<Jp&> (*cases[0].model), cases[0]);
-    SCOPED_TRACE (cases[1].name);
-    check (static_cast<Classic&> (*cases[1].model), cases[1]);
-    SCOPED_TRACE (cases[2].name);
-    check (static_cast<Nord&> (*cases[2].model), cases[2]);
-    SCOPED_TRACE (cases[3].name);
-    check (static_cast<Hyper&> (*cases[3].model), cases[3]);
+    OscillatorModels::forEachIndex (
+        [&] (auto i)
+        {
+            const Case& c = cases[i];
+            SCOPED_TRACE (c.name);
+            // the table's row of that index names the class of that tuning
+            EXPECT_STREQ (OscillatorModels::descriptions[i].name, c.name);
+            const auto probe = std::make_unique<ModelProbe<decltype (i)::value>>();
+            EXPECT_EQ (probe->driftScale, c.driftScale);
+            EXPECT_EQ (probe->keepPhases, c.keepPhases);
+            EXPECT_EQ (probe->lowpassHz, c.lowpassHz);
+            EXPECT_EQ (probe->saturationDrive, c.drive);
+            EXPECT_EQ (probe->saturationGain, c.saturationGain);
+            EXPECT_EQ (probe->outputGain, c.outputGain);
+            // The core's own defaults stand beside the tuning.
+            EXPECT_EQ (probe->frequency, 440.0f);
+            EXPECT_EQ (probe->detune, 0.45f);
+            EXPECT_EQ (probe->sawCount, 7);
+            EXPECT_EQ (probe->drift, 0.3f);
+            EXPECT_EQ (probe->pitchRatio, 1.0f);
+            EXPECT_TRUE (probe->layoutDirty);
+            EXPECT_TRUE (probe->snapToTargets);
+        });
 }
 
 namespace
@@ -197,7 +186,7 @@ TEST (OscillatorLayout, Jp8000InterpolatesTheOffsetTableBetweenPoints)
 
 TEST (OscillatorLayout, OneSawSitsCentredAtRatioOneWithTheCentreGain)
 {
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < OscillatorModels::count; ++model)
     {
         for (float mix : { 0.0f, 0.3f, 1.0f })
         {
@@ -216,7 +205,7 @@ TEST (OscillatorLayout, OneSawSitsCentredAtRatioOneWithTheCentreGain)
 
 TEST (OscillatorLayout, EvenStacksHaveNoCentreSaw)
 {
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < OscillatorModels::count; ++model)
     {
         for (int count : { 2, 4, 8, 12 })
         {
@@ -230,7 +219,7 @@ TEST (OscillatorLayout, EvenStacksHaveNoCentreSaw)
 
 TEST (OscillatorLayout, OddStacksHaveOneCentreSaw)
 {
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < OscillatorModels::count; ++model)
     {
         for (int count : { 3, 7, 13 })
         {
@@ -247,7 +236,7 @@ TEST (OscillatorLayout, OddStacksHaveOneCentreSaw)
 
 TEST (OscillatorLayout, WritesOnlyTheEntriesInUse)
 {
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < OscillatorModels::count; ++model)
     {
         for (int count : { -3, 0, 1, 5, 12 })
         {
@@ -380,22 +369,13 @@ TEST (OscillatorLayout, TightHighPassRatios)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "model " << c.model << " tight " << c.tight);
-        float r = 0;
-        switch (c.model)
-        {
-            case 0:
-                r = highPassRatio<Jp> (c.tight);
-                break;
-            case 1:
-                r = highPassRatio<Classic> (c.tight);
-                break;
-            case 2:
-                r = highPassRatio<Nord> (c.tight);
-                break;
-            default:
-                r = highPassRatio<Hyper> (c.tight);
-                break;
-        }
+        float r = -1.0f;
+        OscillatorModels::forEachIndex (
+            [&] (auto i)
+            {
+                if (i == c.model)
+                    r = highPassRatio<ModelProbe<decltype (i)::value>> (c.tight);
+            });
         EXPECT_NEAR (r, c.ratio, c.tolerance);
     }
 }
@@ -418,6 +398,21 @@ TEST (OscillatorLayout, HighPassRunsAsEachModelSays)
     EXPECT_FALSE (highPassRunsAt<Nord> (0.09f));
     EXPECT_TRUE (highPassRunsAt<Nord> (0.1f));
     EXPECT_TRUE (highPassRunsAt<Hyper> (0.0f));
+}
+
+// The editor dims TIGHT by the table's word, so that word must be the class's: a model whose high-pass runs at
+// some tight amount has TIGHT applying, one whose never runs has not.
+TEST (OscillatorLayout, TheTableSaysWhichModelsHaveATightHighPass)
+{
+    OscillatorModels::forEachIndex (
+        [] (auto i)
+        {
+            using Probe = ModelProbe<decltype (i)::value>;
+            bool runs = false;
+            for (float tight : { 0.0f, 0.1f, 0.5f, 1.0f })
+                runs = runs || highPassRunsAt<Probe> (tight);
+            EXPECT_EQ (runs, OscillatorModels::descriptions[i].tightApplies) << OscillatorModels::descriptions[i].name;
+        });
 }
 
 TEST (OscillatorLayout, VelvetHighPassIsClampedUpToTwentyHertz)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/OscillatorModels.h"
 #include "engine/SuperSawCore.h"
+
+#include <tuple>
 
 // Opens an oscillator model's internals to the tests: the layout functions,
 // the state fields, the build of the saw loop and the random generator's seed.
@@ -58,3 +61,13 @@ public:
 
     void seed (juce::int64 value) { random.setSeed (value); }
 };
+
+// The probe of the model at a choice index, and one probe of each model in choice order.
+template <int index> using ModelProbe = OscillatorProbe<OscillatorModels::ClassAt<index>>;
+
+template <class Set> struct ProbesOf;
+template <class... Models> struct ProbesOf<std::tuple<Models...>>
+{
+    using type = std::tuple<OscillatorProbe<Models>...>;
+};
+using ModelProbes = typename ProbesOf<OscillatorModels::Set>::type;

@@ -159,10 +159,7 @@ TEST_P (SuperSawCorePathTest, MatchesScalarReadingOnEveryModel)
     KELVO_SKIP_UNLESS_AVAILABLE (path());
     for (juce::int64 seed : { 1, 77, 123456789 })
     {
-        checkAgainstReference<Jp> (path(), seed);
-        checkAgainstReference<Classic> (path(), seed);
-        checkAgainstReference<Nord> (path(), seed);
-        checkAgainstReference<Hyper> (path(), seed);
+        OscillatorModels::forEachIndex ([&] (auto model) { checkAgainstReference<ModelProbe<decltype (model)::value>> (path(), seed); });
     }
 }
 
@@ -239,10 +236,7 @@ TEST_P (SuperSawCorePathTest, BlocksRenderTheSamplesOfSingleSteps)
     KELVO_SKIP_UNLESS_AVAILABLE (path());
     for (juce::int64 seed : { 5, 4242 })
     {
-        checkBlocksAgainstSamples<Jp> (path(), seed);
-        checkBlocksAgainstSamples<Classic> (path(), seed);
-        checkBlocksAgainstSamples<Nord> (path(), seed);
-        checkBlocksAgainstSamples<Hyper> (path(), seed);
+        OscillatorModels::forEachIndex ([&] (auto model) { checkBlocksAgainstSamples<ModelProbe<decltype (model)::value>> (path(), seed); });
     }
 }
 

@@ -325,7 +325,8 @@ TEST (SuperSawVoiceTest, ModelChoiceIsRoundedAndClamped)
         float value;
         int model;
     };
-    for (auto c : { Case { 0.5f, 0 }, Case { 1.5f, 2 }, Case { 2.49f, 2 }, Case { -3.0f, 0 }, Case { 9.0f, 3 },
+    for (auto c : { Case { 0.5f, 0 }, Case { 1.5f, 2 }, Case { 2.49f, 2 }, Case { -3.0f, 0 },
+             Case { 9.0f, SuperSawVoice::numModels - 1 },
              Case { notANumber, 0 } })
     {
         SCOPED_TRACE (c.value);

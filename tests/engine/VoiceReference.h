@@ -6,6 +6,7 @@
 #include "tests/engine/OscillatorProbe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,7 +18,7 @@
 // One voice's sample chain read plainly, step by step as the voice is meant
 // to work: the chosen model (and the fading one), the sub sine, both noise
 // generators, the control step with its runaway guard, drive, filter and
-// gain. It holds its own four models, seeded the way a voice seeds them and
+// gain. It holds its own object of each model, seeded the way a voice seeds them and
 // run one sample at a time on the generic build of the saw loop, so a rig
 // with one voice and this reference built from the same seed must agree bit
 // for bit, whichever build the voice runs. The sub is the voice's own sine
@@ -34,10 +35,7 @@ public:
         juce::Random::getSystemRandom() = juce::Random (seed);
         noiseLeft.setSeed (juce::Random::getSystemRandom().nextInt64());
         noiseRight.setSeed (juce::Random::getSystemRandom().nextInt64());
-        jp8000.useSimdPath (SimdPath::generic);
-        classic.useSimdPath (SimdPath::generic);
-        nord.useSimdPath (SimdPath::generic);
-        hyper.useSimdPath (SimdPath::generic);
+        std::apply ([] (auto&... probe) { (probe.useSimdPath (SimdPath::generic), ...); }, probes);
         prepare (rate);
     }
 
@@ -169,7 +167,7 @@ private:
         resonanceSmoother.setTargetValue (get ("resonance"));
         driveSmoother.setTargetValue (get ("drive"));
 
-        const int m = std::clamp (juce::roundToInt (get ("oscModel")), 0, 3);
+        const int m = std::clamp (juce::roundToInt (get ("oscModel")), 0, OscillatorModels::count - 1);
         if (m != currentModel)
         {
             previousModel = currentModel;
@@ -321,11 +319,10 @@ private:
     juce::AudioProcessorValueTreeState& state;
     const LfoBufferView& lfoView;
 
-    OscillatorProbe<JP8000Oscillator> jp8000;
-    OscillatorProbe<ClassicSawOscillator> classic;
-    OscillatorProbe<NordSupersawOscillator> nord;
-    OscillatorProbe<HyperSawOscillator> hyper;
-    ISuperSawOscillator* models[4] { &jp8000, &classic, &nord, &hyper };
+    ModelProbes probes;
+    std::array<ISuperSawOscillator*, OscillatorModels::count> models = std::apply (
+        [] (auto&... probe) { return std::array<ISuperSawOscillator*, OscillatorModels::count> { &probe... }; },
+        probes);
     VoiceEnvelope amp, filter;
     SvfStage stages[4];
     MultiplicativeSmoother cutoffSmoother { 1.0f };

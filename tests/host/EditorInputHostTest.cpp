@@ -204,7 +204,7 @@ TEST_F (EditorInputHostTest, RightClickOnAModelCardOpensTheMenuAndKeepsTheModel)
     EXPECT_EQ (X11Input::topLevelWindows().size(), windowsBefore.size()) << "the menu stayed open";
     EXPECT_FLOAT_EQ (model->getValue(), before);
     clickAt (706, 146);
-    EXPECT_NEAR (model->getValue(), 2.0f / 3.0f, 1.0e-6f);
+    EXPECT_NEAR (model->getValue(), 2.0f / static_cast<float> (model->getNumSteps() - 1), 1.0e-6f);
 }
 
 TEST_F (EditorInputHostTest, SaveTypesANameAndWritesTheUserPresetFile)

@@ -100,13 +100,21 @@ protected:
 
     void set (const char* id, float normalised) { ASSERT_TRUE (plugin->setParameter (id, normalised)) << id; }
 
+    // A choice by its index, over as many choices as the plug-in shows the host.
+    void setChoice (const char* id, int index)
+    {
+        const auto* parameter = plugin->findParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        set (id, static_cast<float> (index) / static_cast<float> (parameter->getNumSteps() - 1));
+    }
+
     float valueOf (HostedPlugin& p, const char* id) { return p.findParameter (id)->getValue(); }
 
     // One saw, no modulation and no effects: a plain tone at the note's pitch.
     void plainTone()
     {
         set ("voiceCount", 0.0f);
-        set ("oscModel", 1.0f / 3.0f);
+        setChoice ("oscModel", 1);
         set ("spread", 0.0f);
         set ("drift", 0.0f);
         set ("subLevel", 0.0f);
@@ -404,7 +412,7 @@ TEST_F (ProcessorHost, SavedStateRestoresIntoAFreshInstance)
     ASSERT_NE (plugin, nullptr);
     set ("cutoff", 0.3f);
     set ("resonance", 0.8f);
-    set ("oscModel", 2.0f / 3.0f);
+    setChoice ("oscModel", 2);
     set ("voiceCount", 4.0f / 12.0f);
     set ("gateOn", 1.0f);
     set ("gatePattern", 0.4f);

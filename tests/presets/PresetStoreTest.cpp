@@ -1,3 +1,4 @@
+#include "engine/OscillatorModels.h"
 #include "presets/FactoryPreset.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/FifoFeeder.h"
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P (PresetStore, AppliedValueList,
     ::testing::Values (ValueListCase { "AboveRangeIsClamped", { { "cutoff", 50000.0f } }, "cutoff", 12000.0f },
         ValueListCase { "BelowRangeIsClamped", { { "lfoRate", -3.0f } }, "lfoRate", 0.05f },
         ValueListCase { "IntIsRounded", { { "voiceCount", 6.6f } }, "voiceCount", 7.0f },
-        ValueListCase { "ChoiceIsRoundedAndClamped", { { "oscModel", 9.0f } }, "oscModel", 3.0f },
+        ValueListCase { "ChoiceIsRoundedAndClamped", { { "oscModel", 9.0f } }, "oscModel",
+            static_cast<float> (OscillatorModels::count - 1) },
         ValueListCase { "BoolIsRounded", { { "gateOn", 0.8f } }, "gateOn", 1.0f },
         ValueListCase { "FirstPairOfAnIdWins", { { "mix", 0.25f }, { "mix", 0.75f } }, "mix", 0.25f },
         ValueListCase { "IdsMatchCaseSensitively", { { "Mix", 0.25f } }, "mix", 0.5f },

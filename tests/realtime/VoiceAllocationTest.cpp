@@ -61,7 +61,7 @@ template <class Synthesiser> PhraseRun renderStealingPhrase()
     juce::AudioBuffer<float> stereo (2, blockSize), mono (1, blockSize);
     for (int b = 0; b < numBlocks; ++b)
     {
-        rig.set ("oscModel", static_cast<float> ((b / 4) % 4));
+        rig.set ("oscModel", static_cast<float> ((b / 4) % OscillatorModels::count));
         rig.set ("filterSlope", static_cast<float> (b % 2));
         if (b == 20)
             rig.voices[3]->forceFilterStateForTest (1.0e6f);
