@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClassicSawOscillator.h"
+#include "engine/CompilerHints.h"
 #include "engine/HyperSawOscillator.h"
 #include "engine/JP8000Oscillator.h"
 #include "engine/NordSupersawOscillator.h"
@@ -50,7 +51,7 @@ template <class... Oscillators> struct ClassesOf<std::tuple<Row<Oscillators>...>
     using type = std::tuple<Oscillators...>;
 };
 
-template <class F, std::size_t... i> void forEachIndexOf (F& f, std::index_sequence<i...>)
+template <class F, std::size_t... i> KELVO_ALWAYS_INLINE void forEachIndexOf (F& f, std::index_sequence<i...>)
 {
     (f (std::integral_constant<int, static_cast<int> (i)> {}), ...);
 }
@@ -62,19 +63,21 @@ using Set = typename detail::ClassesOf<std::remove_const_t<decltype (table)>>::t
 template <int index> using ClassAt = std::tuple_element_t<static_cast<std::size_t> (index), Set>;
 
 // f (i) for each choice index in order, i as a std::integral_constant, so that ClassAt<i> names its class.
-template <class F> void forEachIndex (F&& f)
+template <class F> KELVO_ALWAYS_INLINE void forEachIndex (F&& f)
 {
     detail::forEachIndexOf (f, std::make_index_sequence<count> {});
 }
 
 // f (model) for each model of the set, in choice order.
-template <class F> void forEach (Set& models, F&& f)
+template <class F> KELVO_ALWAYS_INLINE void forEach (Set& models, F&& f)
 {
     std::apply ([&] (auto&... model) { (f (model), ...); }, models);
 }
 
 // f (model) for the model at a choice index, or nothing for an index outside the table.
-template <class F> void visit (Set& models, int index, F&& f)
+// Inlined whole, so that the voice's call on its chosen model compiles to a compare and a direct call, as a
+// switch would: the one-sample-per-call render pays for every call it makes.
+template <class F> KELVO_ALWAYS_INLINE void visit (Set& models, int index, F&& f)
 {
     forEachIndex (
         [&] (auto i)
