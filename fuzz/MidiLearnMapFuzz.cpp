@@ -1,8 +1,10 @@
 #include "fuzz/MidiLearnMapFuzz.h"
 
 #include "fuzz/FuzzEnvironment.h"
+#include "state/Utf8Repair.h"
 
 #include <array>
+#include <cstring>
 
 namespace
 {
@@ -35,6 +37,13 @@ int readNumber (const juce::String& text)
     }
 
     return (int)(negative ? -value : value);
+}
+
+bool isWellFormedText (const uint8_t* data, size_t size)
+{
+    const auto repaired = Utf8Repair::textFromUtf8 (reinterpret_cast<const char*> (data), (int)size);
+    const char* raw = repaired.toRawUTF8();
+    return std::strlen (raw) == size && std::memcmp (raw, data, size) == 0;
 }
 
 // The mapping rules read straight off the token format, independent of the manager's code.
@@ -143,8 +152,9 @@ juce::String MidiLearnMapFuzz::run (const uint8_t* data, size_t size)
         return problem;
 
     // Broken UTF-8 has no one right reading (the framework's string walkers disagree on it),
-    // so the independent reading is compared only for valid text.
-    if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int)size))
+    // so the independent reading is compared only for well-formed text: text the repair keeps byte for byte. The
+    // framework's own check lets overlong forms through, on which its substring writes past its buffer.
+    if (isWellFormedText (data, size))
     {
         const ReferenceMap expected (text, manager);
         const auto expectedText = expected.text (manager);
